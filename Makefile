@@ -1,0 +1,47 @@
+# The two commands a new machine needs are `make run` and `make check`.
+#   make check  install dependencies, build with ASan+UBSan, run every test
+#   make run    install dependencies, build the release, start an emulated
+#               programmer and the application on it
+#   make bench  build the release and run the benchmarks
+#   make fuzz   build the libFuzzer targets with clang (build/fuzz)
+
+CHECK_DIR   ?= build/check
+RELEASE_DIR ?= build/release
+FUZZ_DIR    ?= build/fuzz
+JOBS        ?= $(shell nproc)
+GENERATOR   := -G Ninja
+
+.PHONY: all check run bench fuzz deps release clean
+
+all: release
+
+deps:
+	@scripts/install-deps
+
+$(CHECK_DIR)/build.ninja: | deps
+	cmake -S . -B $(CHECK_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DBRENVO_SANITIZE=ON -DBRENVO_WERROR=ON -DBRENVO_BENCH=OFF
+
+check: deps $(CHECK_DIR)/build.ninja
+	cmake --build $(CHECK_DIR) -j $(JOBS)
+	cd $(CHECK_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+$(RELEASE_DIR)/build.ninja: | deps
+	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+
+release: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: release
+	@scripts/run-demo $(RELEASE_DIR)
+
+bench: release
+	@scripts/run-benchmarks $(RELEASE_DIR)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBRENVO_FUZZ=ON -DBRENVO_GUI=OFF -DBRENVO_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,20 @@
+# One test executable per test file, all on GoogleTest's main, registered by
+# globbing so no list of test names is kept by hand.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# brenvo_add_tests(<dir> LIBS <libs...> [LABELS <labels...>])
+function(brenvo_add_tests dir)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main brenvo_warnings)
+    target_compile_definitions(${name} PRIVATE
+      BRENVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      BRENVO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      BRENVO_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  endforeach()
+endfunction()

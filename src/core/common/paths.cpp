@@ -1,0 +1,71 @@
+#include "core/common/paths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace brenvo {
+
+namespace {
+
+std::filesystem::path FromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+std::filesystem::path Ensure(std::filesystem::path dir, std::filesystem::perms perms) {
+  std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) {
+    if (std::filesystem::create_directories(dir, ec)) {
+      std::filesystem::permissions(dir, perms, ec);
+    }
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::filesystem::path ApplicationDir() {
+  auto dir = FromEnv("BRENVO_HOME");
+  if (dir.empty()) {
+    auto base = FromEnv("XDG_CONFIG_HOME");
+    if (base.empty()) {
+      auto home = FromEnv("HOME");
+      base = home.empty() ? std::filesystem::path("/tmp") : home / ".config";
+    }
+    dir = base / "brenvo";
+  }
+  return Ensure(dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                         std::filesystem::perms::others_exec);
+}
+
+std::filesystem::path DataDir() {
+  auto dir = FromEnv("BRENVO_DATA");
+  if (dir.empty()) {
+    auto exe = ExecutableDir();
+    dir = exe.empty() ? std::filesystem::path("/usr/share/brenvo") : exe.parent_path() / "share" / "brenvo";
+  }
+  return dir;
+}
+
+std::filesystem::path DeviceDir() {
+  auto dir = FromEnv("BRENVO_DEVICE_DIR");
+  if (dir.empty()) {
+    auto runtime = FromEnv("XDG_RUNTIME_DIR");
+    dir = runtime.empty() ? std::filesystem::path("/tmp/brenvo-" + std::to_string(::getuid())) / "programmers"
+                          : runtime / "brenvo" / "programmers";
+  }
+  // Sockets of the programmers are private to the user.
+  return Ensure(dir, std::filesystem::perms::owner_all);
+}
+
+}  // namespace brenvo
