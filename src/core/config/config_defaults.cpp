@@ -5,6 +5,7 @@
 #include "core/config/config_defaults.h"
 
 #include "core/config/config_tables.h"
+#include "core/config/protection_values.h"
 
 namespace brenvo {
 namespace {
@@ -109,13 +110,20 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
         state.ConfigWriteCount = state.ConfigUnitCount;
       }
       break;
+    case 5:
+      ApplyProtectRegisterDefaults(chip, block);
+      break;
     case 130:
     case 133:
-      if (const Pic18Layout* l = FindPic18Layout(chip.config_kind, chip.param_d)) chip.chip_id = Pic18ChipId(*l);
+      // A layout whose ID is not known keeps the catalogue's chip_id rather
+      // than making every chip-ID check fail.
+      if (const Pic18Layout* l = FindPic18Layout(chip.config_kind, chip.param_d); l != nullptr && Pic18ChipId(*l) != 0) {
+        chip.chip_id = Pic18ChipId(*l);
+      }
       break;
     case 131:
       if (const Pic14Layout* l = FindPic14Layout(chip.param_d)) {
-        chip.chip_id = l->chip_id;
+        if (l->chip_id != 0) chip.chip_id = l->chip_id;
         if (l->index >= 63 && l->index <= 66) {
           state.ConfigVerifyMask[0] = 0xFF;
           state.ConfigVerifyMask[1] = 0x01;

@@ -1,7 +1,6 @@
 // PIC 14-bit layouts (config_kind 131): name tables of the configuration
 // word(s) at 2007h/2008h, the extra-word counts, and for the layouts the
-// catalogue uses the sizes and device ID from the maker's programming
-// specifications.
+// catalogue uses the memory sizes and the device ID.
 #include <array>
 
 #include "core/config/config_tables.h"
@@ -130,15 +129,13 @@ constexpr Shape ShapeOf(std::uint32_t i) {
 }
 
 // Layouts the catalogue uses: program words, data EEPROM bytes, device-ID
-// field and its width, from the device programming specifications.
+// field and its width.
 struct Known {
   std::uint32_t index, program_words, data_size, chip_id, id_width;
 };
 
-// The ID is the DEV field of the device-ID word at 2006h (the word shifted
-// right by 14 - width), which the chip-ID check compares.
 constexpr Known kKnown[] = {
-#include "core/config/pic14_ids.inc"
+#include "core/config/pic14_known.inc"
 };
 
 constexpr std::uint32_t kPic14Count = 146;
