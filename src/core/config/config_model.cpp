@@ -120,8 +120,8 @@ void BuildAvr(Builder& b, const AvrFuseLayout& l, const ConfigBlock& block) {
     static constexpr const char* kLevels[3] = {"NO Lock Bit", "Lock LB1", "Lock LB2 LB1"};
     const int selected = AvrLockRadioIndex(block.lock()[0]);
     for (int i = 0; i < 3; ++i) {
-      ConfigControl& c =
-          b.Add(ControlKind::kRadio, kAvrLockBase + i, Same(kLevels[i]), {470, 60 + 20 * i, 700, 75 + 20 * i});
+      ConfigControl& c = b.Add(ControlKind::kRadio, kAvrLockBase + i, Same(kLevels[i]),
+                               {470, 60 + 20 * i, 700, 75 + 20 * i});
       c.group = kAvrLockBase;
       c.checked = i == selected;
     }
@@ -130,8 +130,10 @@ void BuildAvr(Builder& b, const AvrFuseLayout& l, const ConfigBlock& block) {
   // Calibration-byte option.
   const int target = block.calib_target();
   const bool edits_on = target == 1 || target == 2;
-  static constexpr Bilingual kTargets[3] = {{"禁止", "Disable"}, {"程序存储器", "Code memory"}, {"数据存储器", "Data Memory"}};
-  static constexpr ControlRect kTargetRects[3] = {{370, 180, 450, 200}, {453, 180, 556, 200}, {559, 180, 662, 200}};
+  static constexpr Bilingual kTargets[3] = {
+      {"禁止", "Disable"}, {"程序存储器", "Code memory"}, {"数据存储器", "Data Memory"}};
+  static constexpr ControlRect kTargetRects[3] = {
+      {370, 180, 450, 200}, {453, 180, 556, 200}, {559, 180, 662, 200}};
   for (int i = 0; i < 3; ++i) {
     ConfigControl& c = b.Add(ControlKind::kRadio, kCalibDisable + i, kTargets[i], kTargetRects[i]);
     c.group = kCalibDisable;
@@ -142,7 +144,8 @@ void BuildAvr(Builder& b, const AvrFuseLayout& l, const ConfigBlock& block) {
   value.text = Hex2(block.calib_value());
   value.max_length = 2;
   value.enabled = edits_on;
-  b.Add(ControlKind::kStatic, kCalibAddressCaption, {"存储地址: 0x", "Memory Address: 0x"}, {473, 203, 593, 223});
+  b.Add(ControlKind::kStatic, kCalibAddressCaption, {"存储地址: 0x", "Memory Address: 0x"},
+        {473, 203, 593, 223});
   ConfigControl& address = b.Add(ControlKind::kEdit, kCalibAddressEdit, {"", ""}, {596, 203, 676, 223});
   address.text = Format("%.8X", block.calib_address());
   address.max_length = 8;
@@ -160,15 +163,16 @@ void BuildSmallAvr(Builder& b, const SmallAvrLayout& l, const ConfigBlock& block
   for (int i = 0; i < 8; ++i) {
     if (*l.fuse_names[i] == '\0') continue;
     const int x = 190 + 120 * (created % 3), y = 60 + 30 * (created / 3);
-    ConfigControl& c = b.Add(ControlKind::kCheckBox, kBitBase + i, Same(l.fuse_names[i]), {x, y, x + 110, y + 20});
+    ConfigControl& c =
+        b.Add(ControlKind::kCheckBox, kBitBase + i, Same(l.fuse_names[i]), {x, y, x + 110, y + 20});
     c.checked = BitIsZero(block.config()[0], 7 - i);
     ++created;
   }
   const int selected = AvrLockRadioIndex(block.lock()[0]);
   for (int i = 0; i < 3; ++i) {
     if (*l.lock_captions[i] == '\0') continue;
-    ConfigControl& c =
-        b.Add(ControlKind::kRadio, kAvrLockBase + i, Same(l.lock_captions[i]), {300, 180 + 20 * i, 450, 200 + 20 * i});
+    ConfigControl& c = b.Add(ControlKind::kRadio, kAvrLockBase + i, Same(l.lock_captions[i]),
+                             {300, 180 + 20 * i, 450, 200 + 20 * i});
     c.group = kAvrLockBase;
     c.checked = i == selected;
   }
@@ -177,11 +181,13 @@ void BuildSmallAvr(Builder& b, const SmallAvrLayout& l, const ConfigBlock& block
 // ---- PIC18 grids (130, 133) -------------------------------------------------
 
 void BuildPic18(Builder& b, const Pic18Layout& l, const ConfigBlock& block) {
-  static constexpr const char* kBitCaptions[8] = {"BIT7", "BIT6", "BIT5", "BIT4", "BIT3", "BIT2", "BIT1", "BIT0"};
-  static constexpr const char* kRowCaptions[14] = {"0X300000:", "0X300001:", "0X300002:", "0X300003:", "0X300004:",
-                                                   "0X300005:", "0X300006:", "0X300007:", "0X300008:", "0X300009:",
-                                                   "0X30000A:", "0X30000B:", "0X30000C:", "0X30000D:"};
-  for (int col = 0; col < 8; ++col) b.Static(kGroupBase + col, kBitCaptions[col], {90 + 80 * col, 3, 160 + 80 * col, 20});
+  static constexpr const char* kBitCaptions[8] = {"BIT7", "BIT6", "BIT5", "BIT4",
+                                                  "BIT3", "BIT2", "BIT1", "BIT0"};
+  static constexpr const char* kRowCaptions[14] = {
+      "0X300000:", "0X300001:", "0X300002:", "0X300003:", "0X300004:", "0X300005:", "0X300006:",
+      "0X300007:", "0X300008:", "0X300009:", "0X30000A:", "0X30000B:", "0X30000C:", "0X30000D:"};
+  for (int col = 0; col < 8; ++col)
+    b.Static(kGroupBase + col, kBitCaptions[col], {90 + 80 * col, 3, 160 + 80 * col, 20});
   const int rows = static_cast<int>(l.names->rows.size());
   for (int row = 0; row < rows; ++row) {
     b.Static(kGroupBase + 8 + row, kRowCaptions[row], {5, 24 + 17 * row, 85, 40 + 17 * row});
@@ -190,7 +196,8 @@ void BuildPic18(Builder& b, const Pic18Layout& l, const ConfigBlock& block) {
     const Pic18Row& r = l.names->rows[row];
     for (int col = 0; col < 8; ++col) {
       const int x = 90 + 80 * col, y = 26 + 17 * row;
-      b.Bit(kBitBase + 8 * row + col, r.names[col], BitIsZero(block.config()[row], 7 - col), {x, y, x + 75, y + 12});
+      b.Bit(kBitBase + 8 * row + col, r.names[col], BitIsZero(block.config()[row], 7 - col),
+            {x, y, x + 75, y + 12});
     }
   }
 }
@@ -198,8 +205,8 @@ void BuildPic18(Builder& b, const Pic18Layout& l, const ConfigBlock& block) {
 // ---- PIC 14-bit (131) -------------------------------------------------------
 
 bool HasCpPairNote(std::uint32_t i) {
-  return (i >= 28 && i <= 34) || (i >= 83 && i <= 86) || i == 88 || (i >= 90 && i <= 93) || i == 95 || i == 96 ||
-         i == 98 || i == 99 || (i >= 101 && i <= 125);
+  return (i >= 28 && i <= 34) || (i >= 83 && i <= 86) || i == 88 || (i >= 90 && i <= 93) || i == 95 ||
+         i == 96 || i == 98 || i == 99 || (i >= 101 && i <= 125);
 }
 
 bool IsBandGapLayout(std::uint32_t i) { return i >= 63 && i <= 66; }
@@ -238,15 +245,17 @@ void BuildPic14(Builder& b, const Pic14Layout& l, const ConfigBlock& block, cons
       }
     }
     b.Static(kGroupBase + 16,
-             "(BG1:BG0) The Band Gap Calibration bits and reset vector can be read and  preserved, then replaced by "
+             "(BG1:BG0) The Band Gap Calibration bits and reset vector can be read and  preserved, then "
+             "replaced by "
              "the user during any bulk erase operation.",
              {400, 115, 700, 220});
   }
   if (HasCpPairNote(l.index)) {
-    b.Static(kGroupBase + 17,
-             "All of the CP<1:0> bits pairs have to be given the same value to enable the code protection scheme "
-             "listed.",
-             {400, 115, 700, 220});
+    b.Static(
+        kGroupBase + 17,
+        "All of the CP<1:0> bits pairs have to be given the same value to enable the code protection scheme "
+        "listed.",
+        {400, 115, 700, 220});
   }
   const int uid_top = words == 2 ? 190 : 115;
   b.Static(kGroupBase + 18, "USER ID WORD(ADDRESS 2000h-2003h)",
@@ -254,7 +263,8 @@ void BuildPic14(Builder& b, const Pic14Layout& l, const ConfigBlock& block, cons
   static constexpr const char* kUid[4] = {"USER ID0:", "USER ID1:", "USER ID2:", "USER ID3:"};
   for (int k = 0; k < 4; ++k) {
     b.Static(kGroupBase + 19 + k, kUid[k], {40, uid_top + 30 * k, 120, uid_top + 20 + 30 * k});
-    ConfigControl& e = b.Add(ControlKind::kEdit, kWordEditBase + k, {"", ""}, {122, uid_top + 30 * k, 222, uid_top + 20 + 30 * k});
+    ConfigControl& e = b.Add(ControlKind::kEdit, kWordEditBase + k, {"", ""},
+                             {122, uid_top + 30 * k, 222, uid_top + 20 + 30 * k});
     e.text = Hex4(block.UserIdWord(k));
     e.max_length = 4;
   }
@@ -262,8 +272,8 @@ void BuildPic14(Builder& b, const Pic14Layout& l, const ConfigBlock& block, cons
   // Calibration words: one-word chips keep them in words 1-2, two-word chips in words 2-3.
   const int first_word = words == 2 ? 2 : 1;
   const int count = static_cast<int>(l.extra_words) - (words == 2 ? 1 : 0);
-  static constexpr const char* kCal[3] = {"CalibrationWord(2008H):", "CalibrationWord(2009H):",
-                                          "CalibrationWord(200AH):"};
+  static constexpr const char* kCal[3] = {
+      "CalibrationWord(2008H):", "CalibrationWord(2009H):", "CalibrationWord(200AH):"};
   for (int k = 0; k < count && first_word + k <= 3; ++k) {
     const int word = first_word + k;
     const int y = 105 + 30 * k;
@@ -274,9 +284,11 @@ void BuildPic14(Builder& b, const Pic14Layout& l, const ConfigBlock& block, cons
     e.enabled = write_all;
   }
   b.Add(ControlKind::kStatic, words == 2 ? kPicNote2 : kPicNote1,
-        {"校准字由厂家写入，一般不要改写。", "The calibration words are written by the factory; keep them unless you must replace them."});
-  ConfigControl& box = b.Add(ControlKind::kCheckBox, kWriteDisable,
-                             {"禁止编程校准字", "Programming Calibration Word Disable"}, {365, 195, 685, 215});
+        {"校准字由厂家写入，一般不要改写。",
+         "The calibration words are written by the factory; keep them unless you must replace them."});
+  ConfigControl& box =
+      b.Add(ControlKind::kCheckBox, kWriteDisable, {"禁止编程校准字", "Programming Calibration Word Disable"},
+            {365, 195, 685, 215});
   box.checked = !write_all;
 }
 
@@ -302,7 +314,8 @@ void BuildPic12(Builder& b, const Pic12Layout& l, const SelectedChip& chip, cons
   for (int k = 0; k < 4; ++k) {
     b.Static(kGroupBase + 14 + k, (Format("USER ID%.1X(0x%.3X):", k, uid_base + k)),
              {40, 115 + 30 * k, 190, 135 + 30 * k});
-    ConfigControl& e = b.Add(ControlKind::kEdit, kWordEditBase + k, {"", ""}, {192, 115 + 30 * k, 292, 135 + 30 * k});
+    ConfigControl& e =
+        b.Add(ControlKind::kEdit, kWordEditBase + k, {"", ""}, {192, 115 + 30 * k, 292, 135 + 30 * k});
     e.text = Hex4(block.UserIdWord(k));
     e.max_length = 4;
   }
@@ -323,17 +336,20 @@ void BuildPic12(Builder& b, const Pic12Layout& l, const SelectedChip& chip, cons
     e.enabled = false;
     b.Add(ControlKind::kStatic, kPicNote1,
           {"除非执行特定的操作，校准字不一定参与擦除。",
-           "The Cali.Words do not necessarily participate in the erase operation unless this specific procedure "
+           "The Cali.Words do not necessarily participate in the erase operation unless this specific "
+           "procedure "
            "isexecuted."});
   } else if (l.word_count == 2) {
     b.Add(ControlKind::kStatic, kPicNote1,
           {"复位向量--保留给内部RC振荡器校准值，除非该单元为空，否则不应改写。",
-           "Reset Vector--reserved for the internal RC oscillator calibration value.This location should not be "
+           "Reset Vector--reserved for the internal RC oscillator calibration value.This location should not "
+           "be "
            "overwritten except when this location is blank."});
   }
   if (l.word_count > 1) {
-    ConfigControl& box = b.Add(ControlKind::kCheckBox, kWriteDisable,
-                               {"禁止编程复位向量字节", "Programming Reset Vector Byte Disable"}, {400, 180, 705, 200});
+    ConfigControl& box =
+        b.Add(ControlKind::kCheckBox, kWriteDisable,
+              {"禁止编程复位向量字节", "Programming Reset Vector Byte Disable"}, {400, 180, 705, 200});
     box.checked = !write_all;
     box.visible = l.word_count == 3;
     box.enabled = l.word_count == 3;
@@ -360,7 +376,8 @@ void Build8051Lock(Builder& b, const SelectedChip& chip, const ConfigBlock& bloc
   b.Add(ControlKind::kGroup, kGroupBase, {"锁定位字节", "Lock Byte"}, {150, 50, 570, 120});
   for (int i = 0; i < count; ++i) {
     const int x = i < 2 ? 190 : 390, y = i < 2 ? 70 + 20 * i : 70 + 20 * (i - 2);
-    ConfigControl& c = b.Add(ControlKind::kRadio, kLock51Base + i, Same(kCaptions[i]), {x, y, x + 170, y + 20});
+    ConfigControl& c =
+        b.Add(ControlKind::kRadio, kLock51Base + i, Same(kCaptions[i]), {x, y, x + 170, y + 20});
     c.group = kLock51Base;
     c.checked = i == selected;
   }
@@ -478,7 +495,8 @@ void Build142(Builder& b, const Mcs51OptionLayout& l, const ConfigBlock& block) 
     }
     const OptionDescriptor& o = *l.options[k];
     b.Static(kOptionCaptionBase + k, o.caption, {20 + dx, y, 180 + dx, y + 18});
-    ConfigControl& list = b.Add(ControlKind::kList, kOptionListBase + k, Same(o.caption), {185 + dx, y, 350 + dx, y + 18});
+    ConfigControl& list =
+        b.Add(ControlKind::kList, kOptionListBase + k, Same(o.caption), {185 + dx, y, 350 + dx, y + 18});
     for (const OptionChoice& choice : o.choices) list.choices.emplace_back(choice.text);
     list.selected = OptionChoiceIndex(o, block.config()[o.byte]);
     list.enabled = !(locked && k >= 9 && k <= 12);
@@ -495,8 +513,8 @@ int LevelIndex(std::span<const StatusLevel> levels, std::uint8_t masked) {
   return levels.empty() ? -1 : static_cast<int>(levels.size()) - 1;
 }
 
-void AddStatusBits(Builder& b, int byte_index, const std::array<const char*, 8>& names, std::uint8_t implemented,
-                   std::uint8_t value, int x) {
+void AddStatusBits(Builder& b, int byte_index, const std::array<const char*, 8>& names,
+                   std::uint8_t implemented, std::uint8_t value, int x) {
   for (int i = 0; i < 8; ++i) {
     const int bit = 7 - i;
     if (names[i] == nullptr || *names[i] == '\0') continue;
@@ -510,7 +528,8 @@ void AddStatusBits(Builder& b, int byte_index, const std::array<const char*, 8>&
 void Build139(Builder& b, const StatusRegisterLayout& l, const ConfigBlock& block) {
   const std::uint8_t value = block.config()[0];
   if (l.mode == 1) {
-    b.Add(ControlKind::kGroup, kGroupBase, {"设置状态寄存器值", "Set STATUS REGISTER value"}, {150, 5, 580, 255});
+    b.Add(ControlKind::kGroup, kGroupBase, {"设置状态寄存器值", "Set STATUS REGISTER value"},
+          {150, 5, 580, 255});
     AddStatusBits(b, 0, l.bit_names, l.implemented_mask, value, 170);
     return;
   }
@@ -519,30 +538,33 @@ void Build139(Builder& b, const StatusRegisterLayout& l, const ConfigBlock& bloc
     const int selected = LevelIndex(l.levels, value & l.block_protect_mask);
     for (std::size_t i = 0; i < l.levels.size(); ++i) {
       const int y = 30 + 20 * static_cast<int>(i);
-      ConfigControl& c = b.Add(ControlKind::kRadio, kLevelBase + static_cast<int>(i), Same(l.levels[i].caption),
-                               {60, y, 330, y + 18});
+      ConfigControl& c = b.Add(ControlKind::kRadio, kLevelBase + static_cast<int>(i),
+                               Same(l.levels[i].caption), {60, y, 330, y + 18});
       c.group = kLevelBase;
       c.checked = static_cast<int>(i) == selected;
     }
   }
   if (l.wpen != 0) {
-    b.Add(ControlKind::kGroup, kGroupBase + 1, {"状态寄存器写保护", "Status Reg.Write Protection"}, {350, 5, 690, 90});
+    b.Add(ControlKind::kGroup, kGroupBase + 1, {"状态寄存器写保护", "Status Reg.Write Protection"},
+          {350, 5, 690, 90});
     const bool on = (value & 0x80) != 0;
     ConfigControl& off_radio =
         b.Add(ControlKind::kRadio, kWpenBase, Same("Write Reg.Disable WPEN=0"), {365, 30, 680, 50});
     off_radio.group = kWpenBase;
     off_radio.checked = !on;
-    ConfigControl& on_radio = b.Add(ControlKind::kRadio, kWpenBase + 1, Same("Write Reg.Enable WPEN=1"), {365, 55, 680, 75});
+    ConfigControl& on_radio =
+        b.Add(ControlKind::kRadio, kWpenBase + 1, Same("Write Reg.Enable WPEN=1"), {365, 55, 680, 75});
     on_radio.group = kWpenBase;
     on_radio.checked = on;
   }
   if (l.watchdog != 0) {
-    b.Add(ControlKind::kGroup, kGroupBase + 2, {"设置看门狗超时", "Set Watchdog Time-out"}, {350, 100, 690, 255});
+    b.Add(ControlKind::kGroup, kGroupBase + 2, {"设置看门狗超时", "Set Watchdog Time-out"},
+          {350, 100, 690, 255});
     const int selected = LevelIndex(l.watchdogs, value & l.watchdog_mask);
     for (std::size_t i = 0; i < l.watchdogs.size(); ++i) {
       const int y = 125 + 20 * static_cast<int>(i);
-      ConfigControl& c = b.Add(ControlKind::kRadio, kWatchdogBase + static_cast<int>(i), Same(l.watchdogs[i].caption),
-                               {365, y, 680, y + 18});
+      ConfigControl& c = b.Add(ControlKind::kRadio, kWatchdogBase + static_cast<int>(i),
+                               Same(l.watchdogs[i].caption), {365, y, 680, y + 18});
       c.group = kWatchdogBase;
       c.checked = static_cast<int>(i) == selected;
     }
@@ -550,7 +572,8 @@ void Build139(Builder& b, const StatusRegisterLayout& l, const ConfigBlock& bloc
 }
 
 void BuildMultiStatus(Builder& b, const MultiStatusLayout& l, const ConfigBlock& block) {
-  b.Add(ControlKind::kGroup, kGroupBase, {"设置状态寄存器值", "Set STATUS REGISTER value"}, {10, 5, 725, 255});
+  b.Add(ControlKind::kGroup, kGroupBase, {"设置状态寄存器值", "Set STATUS REGISTER value"},
+        {10, 5, 725, 255});
   const int step = l.byte_count == 2 ? 350 : 170;
   for (std::uint32_t k = 0; k < l.byte_count; ++k) {
     AddStatusBits(b, static_cast<int>(k), l.names[k], l.implemented_mask[k], block.config()[k],
@@ -559,8 +582,8 @@ void BuildMultiStatus(Builder& b, const MultiStatusLayout& l, const ConfigBlock&
 }
 
 const char* FlashSectorName(int sector) {
-  static constexpr const char* kNames[17] = {"Sec.0a", "Sec.0b", "Sec.1",  "Sec.2",  "Sec.3",  "Sec.4",
-                                             "Sec.5",  "Sec.6",  "Sec.7",  "Sec.8",  "Sec.9",  "Sec.10",
+  static constexpr const char* kNames[17] = {"Sec.0a", "Sec.0b", "Sec.1",  "Sec.2",  "Sec.3", "Sec.4",
+                                             "Sec.5",  "Sec.6",  "Sec.7",  "Sec.8",  "Sec.9", "Sec.10",
                                              "Sec.11", "Sec.12", "Sec.13", "Sec.14", "Sec.15"};
   return sector < 17 ? kNames[sector] : "";
 }
@@ -574,24 +597,27 @@ bool FlashSectorTicked(const ConfigBlock& block, int pair_byte, int quad_byte, i
 }
 
 void Build143(Builder& b, const DataFlashLayout& l, const ConfigBlock& block) {
-  b.Add(ControlKind::kGroup, kGroupBase, {"设置软件扇区保护", "Set Software Sector Protection"}, {10, 5, 380, 260});
-  b.Add(ControlKind::kGroup, kGroupBase + 1, {"设置扇区锁定(一次性)", "Set Sector Lockdwon (OTP)"}, {390, 5, 735, 240});
+  b.Add(ControlKind::kGroup, kGroupBase, {"设置软件扇区保护", "Set Software Sector Protection"},
+        {10, 5, 380, 260});
+  b.Add(ControlKind::kGroup, kGroupBase + 1, {"设置扇区锁定(一次性)", "Set Sector Lockdwon (OTP)"},
+        {390, 5, 735, 240});
   const int protect = static_cast<int>(std::min<std::uint32_t>(l.protect_sectors, 17));
   const int lockdown = static_cast<int>(std::min<std::uint32_t>(l.lockdown_sectors, 17));
   for (int s = 0; s < protect; ++s) {
     const int x = s < 11 ? 20 : 200, y = 30 + 20 * (s < 11 ? s : s - 11);
     b.AddText(ControlKind::kCheckBox, kFlashProtectBase + s, std::string(FlashSectorName(s)) + " Protect",
-          std::string(FlashSectorName(s)) + " 保护", {x, y, x + 170, y + 18})
+              std::string(FlashSectorName(s)) + " 保护", {x, y, x + 170, y + 18})
         .checked = FlashSectorTicked(block, 1, 2, s);
   }
   for (int s = 0; s < lockdown; ++s) {
     const int x = s < 10 ? 410 : 580, y = 30 + 20 * (s < 10 ? s : s - 10);
     b.AddText(ControlKind::kCheckBox, kFlashLockBase + s, std::string(FlashSectorName(s)) + " Lock Down",
-          std::string(FlashSectorName(s)) + " 锁定", {x, y, x + 160, y + 18})
+              std::string(FlashSectorName(s)) + " 锁定", {x, y, x + 160, y + 18})
         .checked = FlashSectorTicked(block, 10, 11, s);
   }
-  ConfigControl& p2 = b.Add(ControlKind::kCheckBox, kFlashPowerOfTwo,
-                            {"2的幂次页大小(一次性)", "Power Of 2 Binary Page Size (OTP)"}, {420, 240, 710, 260});
+  ConfigControl& p2 =
+      b.Add(ControlKind::kCheckBox, kFlashPowerOfTwo,
+            {"2的幂次页大小(一次性)", "Power Of 2 Binary Page Size (OTP)"}, {420, 240, 710, 260});
   p2.enabled = false;
   p2.checked = l.power_of_two != 0 && (block.config()[0] & 1) != 0;
 }
@@ -669,7 +695,8 @@ void SetFlashSector(ConfigBlock& block, int pair_byte, int quad_byte, int sector
   auto c = block.config();
   if (sector < 2) {
     const std::uint8_t mask = sector == 0 ? 0xC0 : 0x30;
-    c[pair_byte] = ticked ? static_cast<std::uint8_t>(c[pair_byte] | mask) : static_cast<std::uint8_t>(c[pair_byte] & ~mask);
+    c[pair_byte] = ticked ? static_cast<std::uint8_t>(c[pair_byte] | mask)
+                          : static_cast<std::uint8_t>(c[pair_byte] & ~mask);
     return;
   }
   std::uint32_t bits = LoadU32(&c[quad_byte]);
@@ -687,7 +714,8 @@ const ConfigControl* ConfigControlSet::Find(int id) const {
   return nullptr;
 }
 
-ConfigControlSet BuildConfigControls(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state) {
+ConfigControlSet BuildConfigControls(const SelectedChip& chip, const ConfigBlock& block,
+                                     const ConfigState& state) {
   Builder b;
   switch (chip.config_kind) {
     case 129:
@@ -795,9 +823,11 @@ ConfigEditResult ApplyConfigClick(int id, bool ticked, const SelectedChip& chip,
     block.lock()[0] = IsLock51Variant(chip) ? kLock51Variant[i] : kLock51Ordinary[i];
     return Changed(true);
   }
-  if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index); l != nullptr && kind == 139) {
+  if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index);
+      l != nullptr && kind == 139) {
     if (id >= kLevelBase && id < kLevelBase + static_cast<int>(l->levels.size())) {
-      config[0] = static_cast<std::uint8_t>((config[0] & ~l->block_protect_mask) | l->levels[id - kLevelBase].value);
+      config[0] =
+          static_cast<std::uint8_t>((config[0] & ~l->block_protect_mask) | l->levels[id - kLevelBase].value);
       return Changed(true);
     }
     if (id >= kWpenBase && id <= kWpenBase + 2) {
@@ -805,7 +835,8 @@ ConfigEditResult ApplyConfigClick(int id, bool ticked, const SelectedChip& chip,
       return Changed(true);
     }
     if (id >= kWatchdogBase && id < kWatchdogBase + static_cast<int>(l->watchdogs.size())) {
-      config[0] = static_cast<std::uint8_t>((config[0] & ~l->watchdog_mask) | l->watchdogs[id - kWatchdogBase].value);
+      config[0] =
+          static_cast<std::uint8_t>((config[0] & ~l->watchdog_mask) | l->watchdogs[id - kWatchdogBase].value);
       return Changed(true);
     }
   }
@@ -873,7 +904,8 @@ ConfigEditResult ApplyConfigText(int id, std::string_view text, const SelectedCh
 }
 
 std::string ConfigTextOnFocusLoss(int id, const SelectedChip& chip, const ConfigBlock& block) {
-  if ((chip.config_kind != 131 && chip.config_kind != 132) || id < kWordEditBase || id > kWordEditBase + 6) return {};
+  if ((chip.config_kind != 131 && chip.config_kind != 132) || id < kWordEditBase || id > kWordEditBase + 6)
+    return {};
   const int k = id - kWordEditBase;
   return Hex4(k < 4 ? block.UserIdWord(k) : block.ConfigWord(k - 3));
 }

@@ -37,9 +37,9 @@ struct ConfigControl {
   ControlRect rect;
   // State read from ConfigBlock/ConfigState.
   bool checked = false;
-  int selected = -1;            // list entry, -1 none
-  std::string text;             // edit text
-  int max_length = 0;           // edit limit, 0 none
+  int selected = -1;                 // list entry, -1 none
+  std::string text;                  // edit text
+  int max_length = 0;                // edit limit, 0 none
   std::vector<std::string> choices;  // list entries
 };
 
@@ -54,13 +54,14 @@ struct ConfigControlSet {
 
 // Every control of the chip's family with its state. Empty for kinds without
 // an editor (or a chip whose table entry is missing).
-ConfigControlSet BuildConfigControls(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state);
+ConfigControlSet BuildConfigControls(const SelectedChip& chip, const ConfigBlock& block,
+                                     const ConfigState& state);
 
 // What the view does after a handler ran.
 enum class ConfigNotify { kNone, kConfigChanged, kUserIdChanged };
 
 struct ConfigEditResult {
-  bool handled = false;       // false: no such enabled control, nothing changed
+  bool handled = false;  // false: no such enabled control, nothing changed
   ConfigNotify notify = ConfigNotify::kNone;
   bool return_focus = false;  // the handler gives the focus back to the view
   std::string message;        // a range error to show (English/Chinese by language)
@@ -97,6 +98,7 @@ ConfigSummary BuildConfigSummary(const SelectedChip& chip, const ConfigBlock& bl
 // The configuration lines `brenvo-cli info` prints after chip selection:
 // config:, user_id:, lock:, the counts, the verify mask, the reserved range and
 // both panes in English.
-std::vector<std::string> ConfigInfoLines(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state);
+std::vector<std::string> ConfigInfoLines(const SelectedChip& chip, const ConfigBlock& block,
+                                         const ConfigState& state);
 
 }  // namespace brenvo

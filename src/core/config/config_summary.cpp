@@ -10,7 +10,9 @@
 namespace brenvo {
 namespace {
 
-const char* Pick2(std::int32_t language, const char* zh, const char* en) { return IsChinese(language) ? zh : en; }
+const char* Pick2(std::int32_t language, const char* zh, const char* en) {
+  return IsChinese(language) ? zh : en;
+}
 
 std::string Pic18Rows(const ConfigBlock& block, int first, int count) {
   std::string line = "\n";
@@ -25,7 +27,8 @@ ConfigSummary Avr(const SelectedChip& chip, const ConfigBlock& block, std::int32
   const auto c = block.config();
   s.first = Format(Pick2(lang, "低熔丝位: 0x%.2X", "Low  Fuse: 0x%.2X"), c[0]);
   if (l->high_byte != 0) s.first += Format(Pick2(lang, "\n高熔丝位: 0x%.2X", "\nHigh Fuse: 0x%.2X"), c[1]);
-  if (l->extended_byte != 0) s.first += Format(Pick2(lang, "\n扩展熔丝: 0x%.2X", "\nExt. Fuse: 0x%.2X"), c[2]);
+  if (l->extended_byte != 0)
+    s.first += Format(Pick2(lang, "\n扩展熔丝: 0x%.2X", "\nExt. Fuse: 0x%.2X"), c[2]);
   s.first += Format(Pick2(lang, "\n锁定位:   0x%.2X", "\nLock Bits: 0x%.2X"), block.lock()[0]);
   const int target = block.calib_target();
   const char* where = target == 1   ? Pick2(lang, "程序存储器", "Code Memory")
@@ -51,9 +54,10 @@ ConfigSummary Pic18(const SelectedChip& chip, const ConfigBlock& block, std::int
   } else {
     s.first = "CONFIG:(0x300000-0x300007)\n---------------------------";
     s.first += Pic18Rows(block, 0, 8) + TickNote(lang);
-    s.second = Pick2(lang, "此芯片只能通过ICSP接口以3.3V编程，编程器最多提供120mA电流。",
-                     "This chip is programmed only through the ICSP port at 3.3V; the programmer supplies at most "
-                     "120mA.");
+    s.second =
+        Pick2(lang, "此芯片只能通过ICSP接口以3.3V编程，编程器最多提供120mA电流。",
+              "This chip is programmed only through the ICSP port at 3.3V; the programmer supplies at most "
+              "120mA.");
   }
   return s;
 }
@@ -62,7 +66,8 @@ std::string OnOff(bool on, std::int32_t lang) {
   return on ? Pick2(lang, "开", "ON") : Pick2(lang, "关", "OFF");
 }
 
-ConfigSummary Pic14(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state, std::int32_t lang) {
+ConfigSummary Pic14(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state,
+                    std::int32_t lang) {
   ConfigSummary s;
   s.first = Pick2(lang, "用户ID:", "USER ID:");
   for (int k = 0; k < 4; ++k) s.first += Format("\n   USER ID%d (200%dH): 0x%.4X", k, k, block.UserIdWord(k));
@@ -84,7 +89,8 @@ ConfigSummary Pic14(const SelectedChip& chip, const ConfigBlock& block, const Co
   return s;
 }
 
-ConfigSummary Pic12(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state, std::int32_t lang) {
+ConfigSummary Pic12(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state,
+                    std::int32_t lang) {
   ConfigSummary s;
   s.first = Pick2(lang, "用户ID:", "USER ID:");
   for (int k = 0; k < 4; ++k) s.first += Format("\n   USER ID%d : 0x%.4X", k, block.UserIdWord(k));
@@ -115,7 +121,8 @@ ConfigSummary Mcs51Options(const SelectedChip& chip, const ConfigBlock& block, c
   if ((chip.flags & chip_flags::kReservedRange) != 0) {
     const std::uint32_t start = state.ReservedStart, end = state.ReservedEnd;
     s.second += Format("0x%.4X-0x%.4X: Chip Flash Address\n", 0u, start == 0 ? 0u : start - 1);
-    s.second += Format("0x%.4X-0x%.4X: Chip ISP Address\n", end, chip.code_size == 0 ? 0u : chip.code_size - 1);
+    s.second +=
+        Format("0x%.4X-0x%.4X: Chip ISP Address\n", end, chip.code_size == 0 ? 0u : chip.code_size - 1);
     s.second += Format("0x%.4X-0x%.4X: Buff Address is reserved\n", start, end == 0 ? 0u : end - 1);
   }
   s.second += modes;
@@ -129,15 +136,18 @@ ConfigSummary DataFlash(const SelectedChip& chip, const ConfigBlock& block, std:
   const auto c = block.config();
   if (IsChinese(lang)) {
     s.first = Format(
-        "扇区锁定是永久性的，不能撤销。\n2的幂次页大小只能设置一次，设置后页大小固定为%u字节。\n芯片另有64字节一次性用户区和出厂序列号。\n",
+        "扇区锁定是永久性的，不能撤销。\n2的幂次页大小只能设置一次，设置后页大小固定为%"
+        "u字节。\n芯片另有64字节一次性用户区和出厂序列号。\n",
         page);
   } else {
     s.first = Format(
-        "Sector lockdown is permanent.\nThe power-of-2 page size can be set only once; it fixes the page size at %u "
+        "Sector lockdown is permanent.\nThe power-of-2 page size can be set only once; it fixes the page "
+        "size at %u "
         "bytes.\n",
         page);
   }
-  s.first += Format("Config: 0x%.2X 0x%.2X 0x%.8X 0x%.2X 0x%.8X", c[0], c[1], LoadU32(&c[2]), c[10], LoadU32(&c[11]));
+  s.first += Format("Config: 0x%.2X 0x%.2X 0x%.8X 0x%.2X 0x%.8X", c[0], c[1], LoadU32(&c[2]), c[10],
+                    LoadU32(&c[11]));
   return s;
 }
 
@@ -150,11 +160,14 @@ ConfigSummary BuildConfigSummary(const SelectedChip& chip, const ConfigBlock& bl
   ConfigSummary s;
   switch (chip.config_kind) {
     case 9:
-      s.second = Pick2(lang,
-                       "1.加密表用于APP和ID。APP:0x00-0x0F ID:0x10-0x1F。\n2.编写APP可防止芯片被读写。APP编写后，读写可能出错。\n3.加密表只能写入FF，之后芯片可再次读出。",
-                       "1.Encry.TB be used for APP and IDs. APP:0x00-0x0F ID:0x10-0x1F.\n2.The device can be protected "
-                       "against read/write operation by programming the APP.If APP is programmed,Read/write may be "
-                       "error.\n3.You can write FF to Encry.TB only.device Can be read again.");
+      s.second = Pick2(
+          lang,
+          "1.加密表用于APP和ID。APP:0x00-0x0F "
+          "ID:0x10-0x1F。\n2.编写APP可防止芯片被读写。APP编写后，读写可能出错。\n3."
+          "加密表只能写入FF，之后芯片可再次读出。",
+          "1.Encry.TB be used for APP and IDs. APP:0x00-0x0F ID:0x10-0x1F.\n2.The device can be protected "
+          "against read/write operation by programming the APP.If APP is programmed,Read/write may be "
+          "error.\n3.You can write FF to Encry.TB only.device Can be read again.");
       break;
     case 129:
       s = Avr(chip, block, lang);
@@ -170,8 +183,9 @@ ConfigSummary BuildConfigSummary(const SelectedChip& chip, const ConfigBlock& bl
       s = Pic12(chip, block, state, lang);
       break;
     case 134:
-      s.first = Format(Pick2(lang, "熔丝位字节: 0x%.2X\n锁定位字节: 0x%.2X", "Fuse Byte: 0x%.2X\nLock Byte: 0x%.2X"), c[0],
-                       lock);
+      s.first = Format(
+          Pick2(lang, "熔丝位字节: 0x%.2X\n锁定位字节: 0x%.2X", "Fuse Byte: 0x%.2X\nLock Byte: 0x%.2X"), c[0],
+          lock);
       break;
     case 135:
     case 136:
@@ -210,7 +224,8 @@ ConfigSummary BuildConfigSummary(const SelectedChip& chip, const ConfigBlock& bl
   return s;
 }
 
-std::vector<std::string> ConfigInfoLines(const SelectedChip& chip, const ConfigBlock& block, const ConfigState& state) {
+std::vector<std::string> ConfigInfoLines(const SelectedChip& chip, const ConfigBlock& block,
+                                         const ConfigState& state) {
   auto hex = [](std::span<const std::uint8_t> bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) out += Format(i == 0 ? "%.2X" : " %.2X", bytes[i]);
