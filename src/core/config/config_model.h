@@ -101,4 +101,8 @@ ConfigSummary BuildConfigSummary(const SelectedChip& chip, const ConfigBlock& bl
 std::vector<std::string> ConfigInfoLines(const SelectedChip& chip, const ConfigBlock& block,
                                          const ConfigState& state);
 
+// The same for a chip just taken from the catalogue: a fresh ConfigBlock and
+// ConfigState go through the chip selection first.
+std::vector<std::string> ConfigInfoLinesAfterSelection(SelectedChip chip);
+
 }  // namespace brenvo

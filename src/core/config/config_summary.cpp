@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/common/little_endian.h"
+#include "core/config/config_defaults.h"
 #include "core/config/config_model.h"
 #include "core/config/config_tables.h"
 
@@ -255,6 +256,13 @@ std::vector<std::string> ConfigInfoLines(const SelectedChip& chip, const ConfigB
   pane("pane1:", summary.first);
   pane("pane2:", summary.second);
   return lines;
+}
+
+std::vector<std::string> ConfigInfoLinesAfterSelection(SelectedChip chip) {
+  ConfigBlock block;
+  ConfigState state;
+  ApplyConfigSelection(chip, block, state);
+  return ConfigInfoLines(chip, block, state);
 }
 
 }  // namespace brenvo

@@ -103,6 +103,14 @@ TEST(ConfigSummary, InfoLines) {
   bool low_fuse = false;
   for (const std::string& line : lines) low_fuse = low_fuse || Contains(line, "0xE1");
   EXPECT_TRUE(low_fuse);
+
+  SelectedChip pic;
+  pic.config_kind = 132;
+  pic.param_d = 38;
+  const std::vector<std::string> fresh = ConfigInfoLinesAfterSelection(pic);
+  EXPECT_EQ(fresh[0].rfind("config: FF 0F FF 0F FF 0F FF 0F 00", 0), 0u);
+  EXPECT_EQ(fresh[3], "ConfigUnitCount: 2");
+  EXPECT_EQ(fresh[5].rfind("ConfigVerifyMask: FF 0F FF", 0), 0u);
 }
 
 TEST(VoltageOptions, SelectionFollowsAndWritesNibbles) {
