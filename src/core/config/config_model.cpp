@@ -222,7 +222,6 @@ void BuildPic14(Builder& b, const Pic14Layout& l, const ConfigBlock& block, cons
   static constexpr const char* kBits[14] = {"BIT13", "BIT12", "BIT11", "BIT10", "BIT9", "BIT8", "BIT7",
                                             "BIT6",  "BIT5",  "BIT4",  "BIT3",  "BIT2", "BIT1", "BIT0"};
   const int words = l.two_word != 0 ? 2 : 1;
-  const int word_dy = 80;  // second word's rows sit 80 pixels lower
   for (int i = 0; i < 14; ++i) {
     const int x = 168 + 80 * (i % 7), y = i < 7 ? 3 : 43;
     b.Static(kGroupBase + i, kBits[i], {x, y, x + 75, y + 17});
@@ -234,7 +233,8 @@ void BuildPic14(Builder& b, const Pic14Layout& l, const ConfigBlock& block, cons
     const std::uint16_t value = block.ConfigWord(w);
     const auto& names = w == 0 ? l.names->word0 : l.names->word1;
     for (int i = 0; i < 14; ++i) {
-      const int x = 170 + 80 * (i % 7), y = (i < 7 ? 26 : 65) + word_dy * w;
+      const int x = 170 + 80 * (i % 7);
+      const int y = w == 0 ? (i < 7 ? 26 : 65) : (i < 7 ? 105 : 145);
       b.Bit(kBitBase + 14 * w + i, names[i], BitIsZero(value, 13 - i), {x, y, x + 75, y + 12});
     }
   }
