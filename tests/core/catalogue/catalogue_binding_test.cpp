@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,8 @@ TEST_F(CatalogueRecords, FindsChipsByNameOrMakerAndName) {
   EXPECT_FALSE(catalogue_->FindChip("MXIC:W25Q64JV", &error));
   EXPECT_FALSE(catalogue_->FindChip("W25Q6", &error));  // names match exactly
   EXPECT_NE(error.find("WINBOND:W25Q64JV"), std::string::npos) << error;  // but similar ones are offered
+  EXPECT_FALSE(catalogue_->FindChip("25", &error));  // matches hundreds: the offer stays short
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 20) << error;
 }
 
 // The user's catalogue.d: a good file adds chips (here one whose name a

@@ -204,7 +204,7 @@ TEST(CatalogueSelfCheck, EveryRecordOfTheLibraryIsSound) {
   EXPECT_GE(per_protocol[kAlgoPic12] + per_protocol[kAlgoPic14] + per_protocol[kAlgoPic18] + per_protocol[kAlgoPic18J], 60);
   EXPECT_EQ(logic, LogicParts());
   EXPECT_EQ(variants, (std::set<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-  for (std::uint8_t kind : {6, 7, 129, 130, 131, 132, 134, 135, 136, 137, 138, 139, 143, 144}) {
+  for (std::uint8_t kind : {6, 7, 129, 130, 131, 132, 134, 135, 136, 137, 138, 139, 143, 144, 145}) {
     EXPECT_EQ(kinds.count(kind), 1u) << "no chip uses config_kind " << int(kind);
   }
   EXPECT_GE(spi16, 3);
