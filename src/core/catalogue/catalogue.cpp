@@ -186,7 +186,9 @@ class PelloraCatalogue final : public Catalogue {
 std::unique_ptr<Catalogue> Catalogue::Load(Notifier& notifier, std::int32_t language_flag) {
   const char* override_path = std::getenv("BRENVO_CATALOGUE");
   void* handle = nullptr;
-  if (override_path != nullptr && *override_path != '\0') {
+  // Only an absolute path overrides the library: a relative one would be
+  // looked up from whatever the current directory happens to be.
+  if (override_path != nullptr && override_path[0] == '/') {
     handle = dlopen(override_path, RTLD_NOW | RTLD_LOCAL);
   } else {
     handle = dlopen("libpellora.so", RTLD_NOW | RTLD_LOCAL);

@@ -65,6 +65,15 @@ TEST(CatalogueLoader, RefusesBrokenLibrariesWithoutCallingThem) {
   EXPECT_NE(notifier.messages[0], "IC List Dll file error!");  // the Chinese twin
 }
 
+// A relative override would load whatever lies in the current directory;
+// it is ignored and the library is found the ordinary way.
+TEST(CatalogueLoader, IgnoresARelativeOverride) {
+  ScopedEnv env("BRENVO_CATALOGUE", "tests/fakes/libfake_pellora_wrong_version.so");
+  RecordingNotifier notifier;
+  EXPECT_NE(Catalogue::Load(notifier, kLanguageEnglish), nullptr);
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
 class CatalogueRecords : public ::testing::Test {
  protected:
   void SetUp() override {
