@@ -76,6 +76,8 @@ TEST(CatalogueLoader, IgnoresARelativeOverride) {
 
 class CatalogueRecords : public ::testing::Test {
  protected:
+  CatalogueRecords() : home_(FreshHome("records")), env_("BRENVO_HOME", home_.string()) {}
+  ~CatalogueRecords() override { std::filesystem::remove_all(home_); }
   void SetUp() override {
     catalogue_ = Catalogue::Load(notifier_, kLanguageEnglish);
     ASSERT_NE(catalogue_, nullptr);
@@ -86,6 +88,8 @@ class CatalogueRecords : public ::testing::Test {
     EXPECT_TRUE(where.has_value()) << error;
     return where.value_or(ChipLocation{});
   }
+  std::filesystem::path home_;  // an empty application directory: built-in chips only
+  ScopedEnv env_;
   RecordingNotifier notifier_;
   std::unique_ptr<Catalogue> catalogue_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -98,6 +99,11 @@ std::vector<std::string> CheckRecord(const ChipRecord& c) {
 
 struct Library {
   Library() {
+    // Only the built-in catalogue: whatever the developer keeps in their own
+    // catalogue.d stays out of the check.
+    const auto home = std::filesystem::temp_directory_path() / "brenvo_selfcheck_empty_home";
+    std::filesystem::create_directories(home);
+    ::setenv("BRENVO_HOME", home.c_str(), 1);
     handle = dlopen((std::filesystem::path(BRENVO_BINARY_DIR) / "lib" / "libpellora.so").c_str(), RTLD_NOW);
     if (handle == nullptr) return;
     info = reinterpret_cast<decltype(info)>(dlsym(handle, "GetDllInfo"));
