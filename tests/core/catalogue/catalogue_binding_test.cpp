@@ -16,6 +16,7 @@
 #include "catalogue/pellora.h"
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/chip_selection.h"
+#include "core/catalogue/manufacturer_badge.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -195,6 +196,16 @@ TEST(CatalogueUserFiles, AddsGoodFilesAndSkipsMalformedOnes) {
   EXPECT_EQ(text.find("a_mine.toml"), std::string::npos) << text;
   dlclose(lib);
   std::filesystem::remove_all(home);
+}
+
+// Makers are drawn as badges: letters from the short name, colour by logo_id.
+TEST(ManufacturerBadges, LettersFromTheNameColourFromTheLogoId) {
+  EXPECT_EQ(BadgeFor("WINBOND", 101).text, "WINB");
+  EXPECT_EQ(BadgeFor("st", 111).text, "ST");
+  EXPECT_EQ(BadgeFor("A-1 b", 1).text, "A1B");
+  EXPECT_EQ(BadgeFor("", 1).text, "?");
+  EXPECT_EQ(BadgeFor("X", 7).rgb, BadgeFor("Y", 7).rgb);
+  EXPECT_NE(BadgeFor("X", 7).rgb, BadgeFor("X", 8).rgb);
 }
 
 TEST(AdapterNames, NamesByPackageByteZero) {
