@@ -6,6 +6,7 @@
 
 #include "cli/stderr_notifier.h"
 #include "cli/verb.h"
+#include "core/config/config_model.h"
 #include "core/catalogue/catalogue.h"
 
 namespace {
@@ -50,6 +51,8 @@ brenvo::cli::VerbRegistration registration("info", [](CLI::App& app, brenvo::cli
     std::printf("package: 0x%08X\n", c.package);
     std::printf("flags: 0x%08X\n", c.flags);
     std::printf("manufacturer: %s\n", maker->short_name.c_str());
+    // What selecting the chip makes of its configuration.
+    for (const std::string& line : brenvo::ConfigInfoLinesAfterSelection(c)) std::printf("%s\n", line.c_str());
     ctx.exit_code = brenvo::cli::kExitOk;
   });
 });

@@ -4,6 +4,8 @@
 // shown to catch broken records, then run over the whole catalogue.
 #include <gtest/gtest.h>
 
+#include "core/config/config_tables.h"
+
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -34,24 +36,12 @@ const std::set<std::uint32_t>& LogicParts() {
   return parts;
 }
 
-// The layout indexes each configuration family has tables for.
+// The configuration tables must hold the layout a chip points at: the
+// family's `param_d` table, or its `config_index` table for the status-register,
+// option-byte and DataFlash families.
 bool LayoutKnown(std::uint8_t kind, std::uint32_t param_d, std::uint32_t config_index) {
-  auto in = [](std::uint32_t v, std::uint32_t lo, std::uint32_t hi) { return v >= lo && v <= hi; };
-  switch (kind) {
-    case 129: return in(param_d, 1, 22);
-    case 130: return in(param_d, 1, 12);
-    case 131: return in(param_d, 1, 16) || in(param_d, 22, 24) || in(param_d, 28, 52) || in(param_d, 55, 76) || param_d == 140;
-    case 132: return in(param_d, 1, 16);
-    case 133: return in(param_d, 45, 48);
-    case 134: return in(param_d, 1, 4);
-    case 135: case 136: case 137: case 138: case 140: case 141: return true;
-    case 139: return in(config_index, 1, 25);
-    case 142: return in(config_index, 0, 14);
-    case 143: return in(config_index, 1, 10);
-    case 144: return in(config_index, 1, 5);
-    case 145: return config_index == 1;
-    default: return kind < 128;  // no editor; 6, 7, 9 and the protection kinds
-  }
+  const bool by_index = kind == 139 || kind >= 142;
+  return brenvo::ConfigLayoutExists(kind, by_index ? config_index : param_d);
 }
 
 // Everything wrong with one record, as readable lines; empty when it is sound.
