@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "core/link/transport.h"
 
@@ -122,7 +125,12 @@ class SocketTransport final : public Transport {
   }
 
   void Close(int handle) override {
-    if (handle >= 0) ::close(handle);
+    if (handle < 0) return;
+    {
+      std::lock_guard lock(timeouts_mutex_);
+      timeouts_.erase(handle);
+    }
+    ::close(handle);
   }
 
   bool Write(int handle, std::span<const std::uint8_t> block, int& error) override {
@@ -139,24 +147,22 @@ class SocketTransport final : public Transport {
   }
 
   int Read(int handle, std::span<std::uint8_t> buffer, std::uint32_t timeout_ms, int& error) override {
-    pollfd p{handle, POLLIN, 0};
-    const int timeout = timeout_ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(timeout_ms);
-    int r;
-    do {
-      r = ::poll(&p, 1, timeout);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0) {
+    // The time-out lives on the socket (SO_RCVTIMEO), set only when it
+    // changes, so a read is a single blocking recv() like the driver's call.
+    int flags = 0;
+    if (timeout_ms == 0) {
+      flags = MSG_DONTWAIT;
+    } else if (!SetTimeout(handle, timeout_ms)) {
       error = errno;
-      return -1;
-    }
-    if (r == 0) {
-      error = ETIMEDOUT;
       return -1;
     }
     // A longer reply than asked for is cut to the buffer, as the driver does.
-    const ssize_t n = ::recv(handle, buffer.data(), buffer.size(), 0);
+    ssize_t n;
+    do {
+      n = ::recv(handle, buffer.data(), buffer.size(), flags);
+    } while (n < 0 && errno == EINTR);
     if (n < 0) {
-      error = errno;
+      error = errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
       return -1;
     }
     if (n == 0) {  // the programmer went away; the emulator never sends empty replies
@@ -180,7 +186,21 @@ class SocketTransport final : public Transport {
   }
 
  private:
+  bool SetTimeout(int handle, std::uint32_t timeout_ms) {
+    std::lock_guard lock(timeouts_mutex_);
+    auto it = timeouts_.find(handle);
+    if (it != timeouts_.end() && it->second == timeout_ms) return true;
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout_ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout_ms % 1000) * 1000);
+    if (::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+    timeouts_[handle] = timeout_ms;
+    return true;
+  }
+
   std::string dir_;
+  std::mutex timeouts_mutex_;
+  std::unordered_map<int, std::uint32_t> timeouts_;  // SO_RCVTIMEO last set per handle
 };
 
 }  // namespace

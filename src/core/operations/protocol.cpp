@@ -323,20 +323,23 @@ std::vector<TransferBlock> DataBlocks(const SelectedChip& chip, std::uint32_t n)
 // ---- channel and composite steps ----
 
 ProgrammerChannel ProgrammerChannel::SlotOne(Workbench& wb) {
-  ProgrammerChannel ch;
-  ch.slots_ = &wb.programmers;
-  ch.handle_ = {1, 0};
-  ch.explicit_ = false;
-  ch.command_ = wb.command_block;
-  ch.reply_ = wb.reply_block;
-  ch.language_ = wb.LanguageFlag;
-  return ch;
+  return ProgrammerChannel(wb.programmers, {1, 0}, false, wb.command_block, wb.reply_block, wb.LanguageFlag);
 }
 
 ProgrammerChannel::ProgrammerChannel(ProgrammerSlots& slots, ProgrammerHandle handle,
                                      std::span<std::uint8_t, kBlockSize> command,
                                      std::span<std::uint8_t, kBlockSize> reply, std::int32_t language_flag)
-    : slots_(&slots), handle_(handle), explicit_(true), command_(command), reply_(reply), language_(language_flag) {}
+    : ProgrammerChannel(slots, handle, true, command, reply, language_flag) {}
+
+ProgrammerChannel::ProgrammerChannel(ProgrammerSlots& slots, ProgrammerHandle handle, bool explicit_handle,
+                                     std::span<std::uint8_t, kBlockSize> command,
+                                     std::span<std::uint8_t, kBlockSize> reply, std::int32_t language_flag)
+    : slots_(&slots),
+      handle_(handle),
+      explicit_(explicit_handle),
+      command_(command),
+      reply_(reply),
+      language_(language_flag) {}
 
 bool ProgrammerChannel::Send(std::size_t length) {
   const std::span<const std::uint8_t> bytes(command_.data(), std::min(length, kBlockSize));

@@ -202,13 +202,15 @@ class ProgrammerChannel {
   int Read(std::size_t length, std::uint32_t timeout_ms);
 
  private:
-  ProgrammerChannel() = default;
-  ProgrammerSlots* slots_ = nullptr;
-  ProgrammerHandle handle_{};
-  bool explicit_ = false;
-  std::span<std::uint8_t, kBlockSize> command_{static_cast<std::uint8_t*>(nullptr), kBlockSize};
-  std::span<std::uint8_t, kBlockSize> reply_{static_cast<std::uint8_t*>(nullptr), kBlockSize};
-  std::int32_t language_ = 0;
+  ProgrammerChannel(ProgrammerSlots& slots, ProgrammerHandle handle, bool explicit_handle,
+                    std::span<std::uint8_t, kBlockSize> command, std::span<std::uint8_t, kBlockSize> reply,
+                    std::int32_t language_flag);
+  ProgrammerSlots* slots_;
+  ProgrammerHandle handle_;
+  bool explicit_;
+  std::span<std::uint8_t, kBlockSize> command_;
+  std::span<std::uint8_t, kBlockSize> reply_;
+  std::int32_t language_;
 };
 
 inline constexpr int kChipReady = 0;
