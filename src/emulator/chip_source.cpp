@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "catalogue/algorithm_codes.h"
+#include "core/catalogue/catalogue.h"
+#include "core/common/notifier.h"
 
 namespace brenvo::emu {
 
@@ -59,7 +61,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<SelectedChip> FindChip(std::string_view name, std::string* error) {
+std::optional<SelectedChip> FindBuiltinChip(std::string_view name, std::string* error) {
   for (const KnownChip& k : kKnown) {
     if (!SameName(name, k.name)) continue;
     SelectedChip c;
@@ -81,6 +83,24 @@ std::optional<SelectedChip> FindChip(std::string_view name, std::string* error) 
   if (error != nullptr) {
     *error = "unknown chip '" + std::string(name) + "'; known:";
     for (const auto& n : KnownChipNames()) *error += " " + n;
+  }
+  return std::nullopt;
+}
+
+std::optional<SelectedChip> FindChip(std::string_view name, std::string* error) {
+  // Loaded once; the library stays loaded for the emulator's lifetime.
+  static RecordingNotifier load_messages;
+  static const std::unique_ptr<Catalogue> catalogue = Catalogue::Load(load_messages, 0);
+  std::string catalogue_error;
+  if (catalogue) {
+    if (auto where = catalogue->FindChip(name, &catalogue_error)) {
+      if (auto chip = catalogue->Record(*where)) return chip;
+    }
+  }
+  if (auto chip = FindBuiltinChip(name, nullptr)) return chip;
+  if (error != nullptr) {
+    *error = catalogue ? catalogue_error : "the chip catalogue could not be loaded and '" + std::string(name) +
+                                               "' is not one of the emulator's own parts";
   }
   return std::nullopt;
 }

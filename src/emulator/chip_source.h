@@ -12,9 +12,14 @@
 
 namespace brenvo::emu {
 
-// A chip by name, case-insensitive. Until the catalogue library is linked in,
-// the emulator knows a small set of common parts from their datasheets.
+// A chip by name as the catalogue (libpellora) knows it, case-insensitive or
+// "SHORTNAME:NAME"; when the library cannot be loaded or does not know the
+// name, one of the emulator's own parts below.
 std::optional<SelectedChip> FindChip(std::string_view name, std::string* error);
+
+// A small fixed set of common parts, described from their datasheets, so tests
+// and demonstrations do not depend on the catalogue's contents.
+std::optional<SelectedChip> FindBuiltinChip(std::string_view name, std::string* error);
 std::vector<std::string> KnownChipNames();
 
 }  // namespace brenvo::emu

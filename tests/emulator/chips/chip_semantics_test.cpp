@@ -16,7 +16,7 @@ namespace brenvo {
 namespace {
 
 SelectedChip Chip(const char* name) {
-  auto chip = emu::FindChip(name, nullptr);
+  auto chip = emu::FindBuiltinChip(name, nullptr);
   EXPECT_TRUE(chip.has_value()) << name;
   return chip.value_or(SelectedChip{});
 }
@@ -211,6 +211,25 @@ TEST(ChipSemanticsTest, StateFilesKeepTheChipBetweenRuns) {
   EXPECT_EQ(q.area(emu::Area::kData)[1], 'B');
   EXPECT_EQ(q.area(emu::Area::kData)[2], 0xFF);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+// The emulator takes its chips from the catalogue by name; a name nobody
+// knows is refused with a reason.
+TEST(ChipSourceTest, CatalogueNamesResolveAndUnknownNamesExplain) {
+  std::string error;
+  const auto chip = emu::FindChip("at27c256r", &error);
+  ASSERT_TRUE(chip.has_value()) << error;
+  EXPECT_EQ(chip->Name(), "AT27C256R");
+  EXPECT_EQ(chip->code_size, 0x8000u);
+  EXPECT_EQ(emu::MemoryKindOf(chip->protocol), emu::MemoryKind::kEprom);
+  EXPECT_FALSE(emu::FindChip("NO-SUCH-CHIP-42", &error).has_value());
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
