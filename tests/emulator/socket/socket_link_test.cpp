@@ -140,6 +140,47 @@ TEST(SocketLinkTest, SilentProgrammerTimesOut) {
   EXPECT_EQ(IdentifyProgrammerAt(app.wb.programmers, app.wb.programmers.HandleOf(1), id), 64);
 }
 
+// The control verb drives faults and chips of a running emulator: overcurrent
+// at open, a chip swapped for another, a programmer that disappears by itself.
+TEST(SocketLinkTest, ControlVerbInjectsFaultsAndSwapsChips) {
+  TempDir tmp;
+  EmuProcess emu(tmp.path(), {"--chip", "SST39SF010A"});
+  App app(tmp.path());
+  OpenProgrammers(app.wb.programmers);
+  auto watch = app.wb.programmers.transport->Watch();
+  ProgrammerChannel ch = ProgrammerChannel::SlotOne(app.wb);
+  SelectedChip chip;
+  chip.protocol = 6;
+  chip.chip_id = 0xB5BF;
+  chip.id_length = 2;
+
+  ASSERT_TRUE(emu.Ctl("1 fault overcurrent"));
+  EXPECT_EQ(OpenChip(ch, chip, 0).result, kChipOvercurrent);
+  ASSERT_TRUE(emu.Ctl("1 clear"));
+  EXPECT_EQ(OpenChip(ch, chip, 0).result, kChipReady);
+  EXPECT_FALSE(emu.Ctl("1 fault melt"));
+
+  auto chip_id = [&] {
+    ch.Send(EncodeReadChipId(ch.command()));
+    EXPECT_EQ(ch.Read(kChipIdReplySize, kReplyTimeoutMs), 32);
+    return CompareChipId(DecodeChipIdReply(std::span<const std::uint8_t>(ch.reply().data(), 32)), chip);
+  };
+  EXPECT_TRUE(chip_id().match);
+  ASSERT_TRUE(emu.Ctl("1 insert ATMEGA8"));  // the wrong chip in the socket
+  const ChipIdCheck wrong = chip_id();
+  EXPECT_FALSE(wrong.match);
+  EXPECT_EQ(wrong.read, "0x 1E 93 ");
+
+  ASSERT_TRUE(emu.Ctl("1 fault vanish=2"));
+  ch.Send(EncodeQueryStatus(ch.command()));
+  EXPECT_EQ(ch.Read(kStatusReplySize, 1000), 32);
+  ch.Send(EncodeQueryStatus(ch.command()));  // its second transfer is its last
+  EXPECT_EQ(ch.Read(kStatusReplySize, 1000), -1);
+  const auto events = WaitForDeviceEvents(*watch, 5000);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, DeviceEvent::Kind::kRemoval);
+}
+
 TEST(SocketLinkTest, TraceAndStateFilesShowWhatCrossedTheLink) {
   TempDir tmp;
   const auto dev = tmp.path() / "dev";
