@@ -8,6 +8,7 @@
 CHECK_DIR   ?= build/check
 RELEASE_DIR ?= build/release
 FUZZ_DIR    ?= build/fuzz
+TSAN_DIR    ?= build/tsan
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 
@@ -22,9 +23,17 @@ $(CHECK_DIR)/build.ninja: | deps
 	cmake -S . -B $(CHECK_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DBRENVO_SANITIZE=ON -DBRENVO_WERROR=ON -DBRENVO_BENCH=OFF
 
-check: deps $(CHECK_DIR)/build.ninja
+check: deps $(CHECK_DIR)/build.ninja $(TSAN_DIR)/build.ninja
 	cmake --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target torn_exchange_test brenvo-emu
+	cd $(TSAN_DIR) && ctest --output-on-failure -L tsan
+
+# The tests that race threads on purpose (label tsan) also run under
+# ThreadSanitizer; only their targets are built there, to keep `check` quick.
+$(TSAN_DIR)/build.ninja: | deps
+	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DBRENVO_TSAN=ON -DBRENVO_WERROR=ON -DBRENVO_GUI=OFF -DBRENVO_BENCH=OFF
 
 $(RELEASE_DIR)/build.ninja: | deps
 	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
