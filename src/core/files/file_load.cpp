@@ -44,6 +44,10 @@ class AreaSink final : public HexSink {
 
   HexStore Store(const HexDataRecord& r) override {
     if (r.max_end + buffer_start_ > std::uint64_t{dst_.size} + file_start_) return HexStore::kOutOfAddress;
+    if (r.address >= file_start_) {
+      std::copy_n(r.data, r.count, dst_.data + buffer_start_ + (r.address - file_start_));
+      return HexStore::kContinue;
+    }
     for (std::uint32_t i = 0; i < r.count; ++i) {
       const std::uint64_t address = r.address + i;
       if (address >= file_start_) dst_.data[buffer_start_ + (address - file_start_)] = r.data[i];

@@ -44,13 +44,18 @@ class Parser {
     if (type != 0 && type != 1 && type != 2 && type != 4) return Fail(6);
     if (count > static_cast<int>(kMaxHexRecordBytes)) return Fail(7);
     unsigned sum = static_cast<unsigned>(count + off_hi + off_lo + type);
-    std::size_t at = 9;
-    for (int i = 0; i < count; ++i, at += 2) {
-      const int b = Pair(p, n, at);
-      if (b < 0) return Fail(8);
-      data_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b);
+    const std::size_t at = 9 + 2 * static_cast<std::size_t>(count);
+    if (at > n) return Fail(8);  // the line ends inside the data
+    int bad = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+      const int hi = kHex[p[9 + 2 * i]];
+      const int lo = kHex[p[10 + 2 * i]];
+      bad |= hi | lo;
+      const int b = ((hi & 0xF) << 4) | (lo & 0xF);
+      data_[i] = static_cast<std::uint8_t>(b);
       sum += static_cast<unsigned>(b);
     }
+    if (bad < 0) return Fail(8);
     const int check = Pair(p, n, at);
     if (check < 0) return Fail(9);
     if (((sum + static_cast<unsigned>(check)) & 0xFF) != 0) return Fail(10);

@@ -6,31 +6,46 @@
 namespace brenvo {
 
 namespace {
-constexpr char kDigits[] = "0123456789ABCDEF";
+
+// The two upper-case digits of every byte value.
+struct DigitPairs {
+  char pair[256][2];
+  constexpr DigitPairs() : pair() {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int v = 0; v < 256; ++v) {
+      pair[v][0] = kDigits[v >> 4];
+      pair[v][1] = kDigits[v & 0xF];
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
+inline char* Put(char* p, unsigned v) {
+  p[0] = kPairs.pair[v & 0xFF][0];
+  p[1] = kPairs.pair[v & 0xFF][1];
+  return p + 2;
+}
+
 }  // namespace
 
 void HexTextWriter::Record(std::uint8_t type, std::uint16_t offset, const std::uint8_t* data, std::size_t count) {
-  // ':' + 4 header pairs + data pairs + checksum pair + CR LF.
-  char line[1 + 2 * (4 + 32 + 1) + 2];
-  char* p = line;
+  // ':' + 4 header pairs + data pairs + checksum pair + CR LF, written in place.
+  const std::size_t start = text_.size();
+  text_.resize(start + 1 + 2 * (4 + count + 1) + 2);
+  char* p = text_.data() + start;
   unsigned sum = static_cast<unsigned>(count) + (offset >> 8) + (offset & 0xFF) + type;
-  auto put = [&p](unsigned v) {
-    *p++ = kDigits[(v >> 4) & 0xF];
-    *p++ = kDigits[v & 0xF];
-  };
   *p++ = ':';
-  put(static_cast<unsigned>(count));
-  put(offset >> 8);
-  put(offset & 0xFF);
-  put(type);
+  p = Put(p, static_cast<unsigned>(count));
+  p = Put(p, offset >> 8);
+  p = Put(p, offset & 0xFF);
+  p = Put(p, type);
   for (std::size_t i = 0; i < count; ++i) {
-    put(data[i]);
+    p = Put(p, data[i]);
     sum += data[i];
   }
-  put((0x100 - (sum & 0xFF)) & 0xFF);
-  *p++ = '\r';
-  *p++ = '\n';
-  text_.append(line, static_cast<std::size_t>(p - line));
+  p = Put(p, (0x100 - (sum & 0xFF)) & 0xFF);
+  p[0] = '\r';
+  p[1] = '\n';
   if (text_.size() >= kFlushAt) Flush();
 }
 
