@@ -6,8 +6,6 @@
 // exits 2.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +13,10 @@
 
 #include "cli/stderr_notifier.h"
 #include "cli/verb.h"
-#include "core/buffers/buffer_texts.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
 #include "core/files/file_load.h"
 #include "core/files/file_save.h"
-#include "core/files/jedec.h"
 #include "core/shell/chip_selection.h"
 
 namespace {
@@ -130,26 +126,6 @@ int Usage(const std::string& text) {
   return cli::kExitUsage;
 }
 
-// Reads the whole JEDEC file into the fuse map. False after telling the user.
-bool LoadJedec(Workbench& wb, const std::string& path, Notifier& notifier) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    notifier.ShowMessage(Pick(texts::kFileOpenError, wb.LanguageFlag));
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const AreaView code = AreaBuffer(wb, kAreaCode);
-  bool protect_chip = false;
-  const std::size_t used = ReadJedec({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, code.data,
-                                     code.length, protect_chip);
-  ShowBufferSum(wb);
-  if (used != text.size()) {
-    notifier.ShowMessage(Pick(texts::kFileFormatError, wb.LanguageFlag));
-    return false;
-  }
-  return true;
-}
-
 int Run(cli::Context& ctx, const Options& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
@@ -172,23 +148,25 @@ int Run(cli::Context& ctx, const Options& o) {
   if (!chip) return Usage(error.empty() ? "the chip record cannot be read" : error);
   SelectChip(wb, *chip);
 
+  const LoadRequest defaults = DefaultLoadRequest(wb, o.file);
   std::string format = o.format;
   if (format.empty()) {
     if (IsPldProtocol(wb.chip.protocol) || Contains(o.file, ".jed", ".JED")) {
       format = "jed";
     } else {
-      format = Contains(o.file, ".hex", ".HEX") ? "hex" : "bin";
+      format = defaults.format == kFormatHex ? "hex" : "bin";
     }
   }
   std::string target = o.target;
-  if (target.empty()) target = format == "hex" && HasAllMemoryTarget(wb.chip.config_kind) ? "all" : "code";
+  if (target.empty()) target = format == "hex" && defaults.target == kTargetAll ? "all" : "code";
   if (target == "all" && (format != "hex" || !HasAllMemoryTarget(wb.chip.config_kind))) {
     return Usage("--target all: only for HEX files of chips with config_kind 130-133");
   }
 
   bool loaded = true;
   if (format == "jed") {
-    loaded = LoadJedec(wb, o.file, notifier);
+    bool protect_chip = false;  // the CLI has no protect-chip option to tick
+    loaded = LoadJedecFile(wb, o.file, protect_chip, notifier).status == LoadStatus::kOk;
   } else {
     LoadRequest req;
     req.file_name = o.file;

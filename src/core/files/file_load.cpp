@@ -1,12 +1,15 @@
 #include "core/files/file_load.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "core/buffers/buffer_texts.h"
 #include "core/buffers/buffers.h"
 #include "core/config/config_defaults.h"
 #include "core/files/binary_loader.h"
+#include "core/files/jedec.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -330,6 +333,54 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
 
   MaskCodeWords(wb);
   CheckReservedRange(wb, notifier);
+  ShowBufferSum(wb);
+  return result;
+}
+
+LoadRequest DefaultLoadRequest(const Workbench& wb, const std::filesystem::path& path) {
+  LoadRequest req;
+  req.file_name = path;
+  const std::string text = path.string();
+  const bool hex = text.find(".hex") != std::string::npos || text.find(".HEX") != std::string::npos;
+  req.format = hex ? kFormatHex : kFormatBinary;
+  if (hex && HasAllMemoryTarget(wb.chip.config_kind)) {
+    req.target = kTargetAll;
+  } else {
+    switch (wb.buffers.ActiveArea) {
+      case kAreaData:
+        req.target = kTargetData;
+        break;
+      case kAreaConfig:
+        req.target = kTargetConfig;
+        break;
+      case kAreaExtra:
+        req.target = kTargetExtra;
+        break;
+      default:
+        req.target = kTargetCode;
+        break;
+    }
+  }
+  return req;
+}
+
+LoadResult LoadJedecFile(Workbench& wb, const std::filesystem::path& path, bool& protect_chip, Notifier& notifier) {
+  LoadResult result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    result.status = LoadStatus::kOpenError;
+    result.message = Pick(texts::kFileOpenError, wb.LanguageFlag);
+  } else {
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const AreaView code = AreaBuffer(wb, kAreaCode);
+    const std::size_t used = ReadJedec({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                       code.data, code.length, protect_chip);
+    if (used != text.size()) {
+      result.status = LoadStatus::kFormatError;
+      result.message = Pick(texts::kFileFormatError, wb.LanguageFlag);
+    }
+  }
+  if (!result.message.empty()) notifier.ShowMessage(result.message);
   ShowBufferSum(wb);
   return result;
 }

@@ -62,6 +62,18 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
 // The HEX load alone into the target, no clearing or masking (fuzzing, tests).
 HexResult LoadHexInto(Workbench& wb, const LoadRequest& request, InputSource& in, const LoadProgress& progress = {});
 
+// The load-options dialog's initial request for `path`: Intel HEX when the
+// path contains ".hex" or ".HEX"; "All  Memory" for such a file on a chip with
+// config_kind 130-133, else the target of the active area; mode "Normal",
+// clear "Clear buffer with default", both offsets 0.
+LoadRequest DefaultLoadRequest(const Workbench& wb, const std::filesystem::path& path);
+
+// A JEDEC file read whole into the fuse map (CodeBuffer) of a programmable
+// logic chip; "*G0"/"*G1" tick or clear `protect_chip`. "File open error!" or
+// "File format error!..." (the file was not consumed to its end) go to
+// `notifier`; what was read before an error stays. BufferSum is recomputed.
+LoadResult LoadJedecFile(Workbench& wb, const std::filesystem::path& path, bool& protect_chip, Notifier& notifier);
+
 // "File format error!..." followed by the code, in the user's language.
 std::string HexErrorMessage(int code, std::int32_t language_flag);
 

@@ -116,5 +116,21 @@ TEST(BinaryLoad, ClearModesPerTarget) {
   EXPECT_TRUE(n.messages.size() == 1);
 }
 
+// The dialog's first guess: HEX by the path, "All  Memory" for HEX on the PIC
+// families, else the active area.
+TEST(LoadDefaults, FormatAndTargetFromPathAndChip) {
+  Workbench pic = test::WithChip(test::Pic628());
+  EXPECT_EQ(DefaultLoadRequest(pic, "a.hex").target, kTargetAll);
+  EXPECT_EQ(DefaultLoadRequest(pic, "a.HEX.bak").format, kFormatHex);
+  EXPECT_EQ(DefaultLoadRequest(pic, "a.Hex").format, kFormatBinary);
+  pic.buffers.ActiveArea = kAreaData;
+  EXPECT_EQ(DefaultLoadRequest(pic, "a.bin").target, kTargetData);
+  Workbench avr = test::WithChip(test::Avr328());
+  const LoadRequest req = DefaultLoadRequest(avr, "a.hex");
+  EXPECT_EQ(req.target, kTargetCode);
+  EXPECT_EQ(req.clear_mode, kClearDefault);
+  EXPECT_EQ(req.load_mode, 0);
+}
+
 }  // namespace
 }  // namespace brenvo
