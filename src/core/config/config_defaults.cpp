@@ -5,6 +5,7 @@
 #include "core/config/config_defaults.h"
 
 #include "core/config/config_tables.h"
+#include "core/config/protection_values.h"
 
 namespace brenvo {
 namespace {
@@ -18,7 +19,8 @@ void ApplyOptionDefaults(const Mcs51OptionLayout& layout, ConfigBlock& block) {
   for (const OptionDescriptor* option : layout.options) {
     if (option == nullptr || option->default_choice >= option->choices.size()) continue;
     std::uint8_t& b = block.bytes[option->byte];
-    b = static_cast<std::uint8_t>((b & ~option->mask) | (option->choices[option->default_choice].value & option->mask));
+    b = static_cast<std::uint8_t>((b & ~option->mask) |
+                                  (option->choices[option->default_choice].value & option->mask));
   }
 }
 
@@ -73,10 +75,12 @@ void SetConfigDefaults(const SelectedChip& chip, ConfigBlock& block) {
       config[0] = 0xFF;
       break;
     case 139:
-      if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index)) config[0] = l->default_value;
+      if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index))
+        config[0] = l->default_value;
       break;
     case 142:
-      if (const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index)) ApplyOptionDefaults(*l, block);
+      if (const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index))
+        ApplyOptionDefaults(*l, block);
       break;
     case 143:
       if (const DataFlashLayout* l = FindDataFlashLayout(chip.config_index)) {
@@ -109,13 +113,21 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
         state.ConfigWriteCount = state.ConfigUnitCount;
       }
       break;
+    case 5:
+      ApplyProtectRegisterDefaults(chip, block);
+      break;
     case 130:
     case 133:
-      if (const Pic18Layout* l = FindPic18Layout(chip.config_kind, chip.param_d)) chip.chip_id = Pic18ChipId(*l);
+      // A layout whose ID is not known keeps the catalogue's chip_id rather
+      // than making every chip-ID check fail.
+      if (const Pic18Layout* l = FindPic18Layout(chip.config_kind, chip.param_d);
+          l != nullptr && Pic18ChipId(*l) != 0) {
+        chip.chip_id = Pic18ChipId(*l);
+      }
       break;
     case 131:
       if (const Pic14Layout* l = FindPic14Layout(chip.param_d)) {
-        chip.chip_id = l->chip_id;
+        if (l->chip_id != 0) chip.chip_id = l->chip_id;
         if (l->index >= 63 && l->index <= 66) {
           state.ConfigVerifyMask[0] = 0xFF;
           state.ConfigVerifyMask[1] = 0x01;
@@ -199,18 +211,28 @@ int AvrCalibrationByteCount(std::uint32_t param_d) {
 bool ConfigLayoutExists(std::uint8_t config_kind, std::uint32_t param_d_or_index) {
   const std::uint32_t i = param_d_or_index;
   switch (config_kind) {
-    case 129: return FindAvrFuseLayout(i) != nullptr;
+    case 129:
+      return FindAvrFuseLayout(i) != nullptr;
     case 130:
-    case 133: return FindPic18Layout(config_kind, i) != nullptr;
-    case 131: return FindPic14Layout(i) != nullptr;
-    case 132: return FindPic12Layout(i) != nullptr;
-    case 134: return FindSmallAvrLayout(i) != nullptr;
-    case 139: return FindStatusRegisterLayout(i) != nullptr;
-    case 142: return FindMcs51OptionLayout(i) != nullptr;
-    case 143: return FindDataFlashLayout(i) != nullptr;
+    case 133:
+      return FindPic18Layout(config_kind, i) != nullptr;
+    case 131:
+      return FindPic14Layout(i) != nullptr;
+    case 132:
+      return FindPic12Layout(i) != nullptr;
+    case 134:
+      return FindSmallAvrLayout(i) != nullptr;
+    case 139:
+      return FindStatusRegisterLayout(i) != nullptr;
+    case 142:
+      return FindMcs51OptionLayout(i) != nullptr;
+    case 143:
+      return FindDataFlashLayout(i) != nullptr;
     case 144:
-    case 145: return FindMultiStatusLayout(config_kind, i) != nullptr;
-    default: return true;
+    case 145:
+      return FindMultiStatusLayout(config_kind, i) != nullptr;
+    default:
+      return true;
   }
 }
 

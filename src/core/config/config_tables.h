@@ -171,9 +171,9 @@ struct StatusRegisterLayout {
   std::uint8_t watchdog_mask;
   std::uint8_t implemented_mask;
   std::uint8_t default_value;
-  std::span<const StatusLevel> levels;      // mode 0
-  std::array<const char*, 8> bit_names;     // mode 1, bit 7 first
-  std::span<const StatusLevel> watchdogs;   // four when present
+  std::span<const StatusLevel> levels;     // mode 0
+  std::array<const char*, 8> bit_names;    // mode 1, bit 7 first
+  std::span<const StatusLevel> watchdogs;  // four when present
 };
 
 const StatusRegisterLayout* FindStatusRegisterLayout(std::uint32_t config_index);
@@ -181,7 +181,7 @@ std::span<const StatusRegisterLayout> StatusRegisterLayouts();  // entry 0 empty
 
 struct MultiStatusLayout {
   std::uint32_t index;
-  std::uint32_t byte_count;  // 2 or 3
+  std::uint32_t byte_count;                         // 2 or 3
   std::array<std::array<const char*, 8>, 3> names;  // per byte, bit 7 first
   std::array<std::uint8_t, 3> implemented_mask;
   std::array<std::uint8_t, 3> default_value;

@@ -16,9 +16,9 @@ constexpr OptionChoice kClk6t[] = {{"Disable", 0x20}, {"Enable", 0x00}};
 constexpr OptionChoice kPsen[] = {{"Disable", 0x80}, {"Enable", 0x00}};
 constexpr OptionChoice kWatchDog1[] = {{"Disable", 0x40}, {"Enable", 0x00}};
 constexpr OptionChoice kWatchDog3[] = {{"Disable", 0x80}, {"Enable", 0x00}};
-constexpr OptionChoice kIspBlock8[] = {{"No ISP Block", 0}, {"N = 01 ", 1}, {"N = 02 ", 2}, {"N = 03 ", 3},
-                                       {"N = 04 ", 4},      {"N = 05 ", 5}, {"N = 06 ", 6}, {"N = 07 ", 7},
-                                       {"N = 08 ", 8}};
+constexpr OptionChoice kIspBlock8[] = {{"No ISP Block", 0}, {"N = 01 ", 1}, {"N = 02 ", 2},
+                                       {"N = 03 ", 3},      {"N = 04 ", 4}, {"N = 05 ", 5},
+                                       {"N = 06 ", 6},      {"N = 07 ", 7}, {"N = 08 ", 8}};
 constexpr OptionChoice kIspBlock16[] = {
     {"No ISP Block", 0}, {"N = 01 ", 1},  {"N = 02 ", 2},  {"N = 03 ", 3},  {"N = 04 ", 4},  {"N = 05 ", 5},
     {"N = 06 ", 6},      {"N = 07 ", 7},  {"N = 08 ", 8},  {"N = 09 ", 9},  {"N = 10 ", 10}, {"N = 11 ", 11},
@@ -161,7 +161,8 @@ constexpr OptionList TwoByteList() {
 
 constexpr std::array<std::uint8_t, 12> kMask12 = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF};
-constexpr std::array<std::uint8_t, 12> kMask9 = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+constexpr std::array<std::uint8_t, 12> kMask9 = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0,    0,    0};
 constexpr std::array<std::uint8_t, 12> kMask2 = {0xA0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // index, option bytes, reserved start/end, options, group mask, verify masks

@@ -8,24 +8,31 @@
 namespace brenvo {
 namespace {
 
-constexpr Pic12NameTable kB1{{"", "", "", "", "", "", "", "", "/CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x000F};
-constexpr Pic12NameTable kB4{{"", "", "", "", "", "", "MCLRE", "/CP", "WDTE", "FOSC2", "FOSC1", "FOSC0"}, 0x0FFF, 0x003F};
+constexpr Pic12NameTable kB1{
+    {"", "", "", "", "", "", "", "", "/CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x000F};
+constexpr Pic12NameTable kB4{
+    {"", "", "", "", "", "", "MCLRE", "/CP", "WDTE", "FOSC2", "FOSC1", "FOSC0"}, 0x0FFF, 0x003F};
 constexpr Pic12NameTable kB5{
     {"", "", "", "", "", "IOSCFS", "MCLRE", "/CP", "WDTE", "FOSC2", "FOSC1", "FOSC0"}, 0x0FFF, 0x007F};
 constexpr Pic12NameTable kB6{
     {"", "", "", "", "/CPDF", "IOSCFS", "MCLRE", "/CP", "WDTE", "FOSC2", "FOSC1", "FOSC0"}, 0x0FFF, 0x00FF};
-constexpr Pic12NameTable kB7{{"", "", "", "", "", "", "", "MCLRE", "/CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x001F};
-constexpr Pic12NameTable kB9{{"", "", "", "", "", "", "IOSCFS", "MCLRE", "/CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x003F};
+constexpr Pic12NameTable kB7{
+    {"", "", "", "", "", "", "", "MCLRE", "/CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x001F};
+constexpr Pic12NameTable kB9{
+    {"", "", "", "", "", "", "IOSCFS", "MCLRE", "/CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x003F};
 constexpr Pic12NameTable kB10{
     {"", "", "", "", "", "/CPDF", "IOSCFS", "MCLRE", "/CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x007F};
 constexpr Pic12NameTable kB11{{"", "", "", "", "", "", "", "MCLRE", "/CP", "WDTE", "", ""}, 0x0FFF, 0x001F};
-constexpr Pic12NameTable kB15{{"", "", "", "", "", "", "", "MCLRE", "/CP", "WDTE", "MCPU", "IOFSCS"}, 0x0FFF, 0x001F};
-constexpr Pic12NameTable kB17{{"", "", "", "", "", "", "", "", "CP", "WDTE", "FOSC1", "FOSC0"}, 0x000F, 0x001F};
-constexpr Pic12NameTable kB20{{"CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF,
-                              0x0FFF};
+constexpr Pic12NameTable kB15{
+    {"", "", "", "", "", "", "", "MCLRE", "/CP", "WDTE", "MCPU", "IOFSCS"}, 0x0FFF, 0x001F};
+constexpr Pic12NameTable kB17{
+    {"", "", "", "", "", "", "", "", "CP", "WDTE", "FOSC1", "FOSC0"}, 0x000F, 0x001F};
+constexpr Pic12NameTable kB20{
+    {"CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x0FFF};
 constexpr Pic12NameTable kB38{
     {"CP", "CP", "CP", "CP", "CP", "CP", "MCLRE", "CP", "WDTE", "FOSC2", "FOSC1", "FOSC0"}, 0x0FFF, 0x0FFF};
-constexpr Pic12NameTable kB39{{"", "", "", "", "", "", "", "MCLRE", "CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x001F};
+constexpr Pic12NameTable kB39{
+    {"", "", "", "", "", "", "", "MCLRE", "CP", "WDTE", "FOSC1", "FOSC0"}, 0x0FFF, 0x001F};
 
 struct Shape {
   const Pic12NameTable* names;

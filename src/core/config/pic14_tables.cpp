@@ -1,7 +1,6 @@
 // PIC 14-bit layouts (config_kind 131): name tables of the configuration
 // word(s) at 2007h/2008h, the extra-word counts, and for the layouts the
-// catalogue uses the sizes and device ID from the maker's programming
-// specifications.
+// catalogue uses the memory sizes and the device ID.
 #include <array>
 
 #include "core/config/config_tables.h"
@@ -13,83 +12,130 @@ constexpr std::array<const char*, 14> kNoNames = {"", "", "", "", "", "", "", ""
 
 constexpr Pic14NameTable kN1{
     {"CP", "", "DEBUG", "WRT1", "WRT0", "CPD", "LVP", "BOREN", "", "", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN5{
-    {"", "/WURE", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE", "/PWRTE", "WDTE", "FOSC2", "FOSC1",
-     "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN6{
-    {"", "", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE", "/PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN17{{"", "", "", "", "", "", "", "BODEN", "", "CP0", "/PWRTE", "WDTE", "FOSC1", "FOSC0"},
-                              0x3FFF, kNoNames, 0x3FFF};
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
+constexpr Pic14NameTable kN5{{"", "/WURE", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE",
+                              "/PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
+                             0x3FFF,
+                             kNoNames,
+                             0x3FFF};
+constexpr Pic14NameTable kN6{{"", "", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE", "/PWRTE",
+                              "WDTE", "FOSC2", "FOSC1", "FOSC0"},
+                             0x3FFF,
+                             kNoNames,
+                             0x3FFF};
+constexpr Pic14NameTable kN17{
+    {"", "", "", "", "", "", "", "BODEN", "", "CP0", "/PWRTE", "WDTE", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
 constexpr Pic14NameTable kN22{
-    {"/CP", "", "", "", "", "/CPD", "LVP", "BODEN", "MCLRE", "FOSC2", "/PWRTE", "WDTE", "FOSC1", "FOSC0"}, 0x3FFF,
-    kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN28{
-    {"CP1", "CP0", "RESV", "", "WRT", "CPD", "LVP", "BODEN", "CP1", "CP0", "/PWRTE", "WDTE", "FOSC1", "FOSC0"}, 0x3FFF,
-    kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN35{
-    {"CP", "CCPMX", "DEBUG", "WRT1", "WRT0", "CPD", "LVP", "BOREN", "MCLRE", "FOSC2", "/PWRTE", "WDTEN", "FOSC1",
-     "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN37{
-    {"/DEBUG", "LVP", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE", "/PWRTE", "WDTEN", "FOSC2", "FOSC1",
-     "FOSC0"},
-    0x3FFF, {"", "", "", "WRT1", "WRT0", "BOR4V", "", "", "", "", "", "", "", ""}, 0x3FFF};
-constexpr Pic14NameTable kN42{
-    {"CP", "CCPMX", "DEBUG", "WRT1", "WRT0", "CPD", "LVP", "BOREN", "MCLRE", "FOSC2", "/PWRTE", "WDTEN", "FOSC1",
-     "FOSC0"},
-    0x3FFF, {"", "", "", "", "", "", "", "", "", "", "", "", "IESO", "FCMEN"}, 0x3FFF};
-constexpr Pic14NameTable kN44{
-    {"", "/DEBUG", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE", "/PWRTE", "WDTE", "FOSC2", "FOSC1",
-     "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN49{
-    {"CP", "CCPMX", "RESV", "", "", "BORV1", "BORV0", "BOREN", "MCLRE", "FOSC2", "/PWRTE", "WDTEN", "FOSC1", "FOSC0"},
-    0x3FFF, {"", "", "", "", "", "", "", "BORSEN", "", "", "", "", "IESO", "FCMEN"}, 0x3FFF};
-constexpr Pic14NameTable kN55{
-    {"", "", "", "", "BOREN1", "BOREN0", "IOSCFS", "/CP", "MCLRE", "/PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
+    {"/CP", "", "", "", "", "/CPD", "LVP", "BODEN", "MCLRE", "FOSC2", "/PWRTE", "WDTE", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
+constexpr Pic14NameTable kN28{{"CP1", "CP0", "RESV", "", "WRT", "CPD", "LVP", "BODEN", "CP1", "CP0", "/PWRTE",
+                               "WDTE", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              kNoNames,
+                              0x3FFF};
+constexpr Pic14NameTable kN35{{"CP", "CCPMX", "DEBUG", "WRT1", "WRT0", "CPD", "LVP", "BOREN", "MCLRE",
+                               "FOSC2", "/PWRTE", "WDTEN", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              kNoNames,
+                              0x3FFF};
+constexpr Pic14NameTable kN37{{"/DEBUG", "LVP", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE",
+                               "/PWRTE", "WDTEN", "FOSC2", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              {"", "", "", "WRT1", "WRT0", "BOR4V", "", "", "", "", "", "", "", ""},
+                              0x3FFF};
+constexpr Pic14NameTable kN42{{"CP", "CCPMX", "DEBUG", "WRT1", "WRT0", "CPD", "LVP", "BOREN", "MCLRE",
+                               "FOSC2", "/PWRTE", "WDTEN", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              {"", "", "", "", "", "", "", "", "", "", "", "", "IESO", "FCMEN"},
+                              0x3FFF};
+constexpr Pic14NameTable kN44{{"", "/DEBUG", "FCMEN", "IESO", "BOREN1", "BOREN0", "/CPD", "/CP", "MCLRE",
+                               "/PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              kNoNames,
+                              0x3FFF};
+constexpr Pic14NameTable kN49{{"CP", "CCPMX", "RESV", "", "", "BORV1", "BORV0", "BOREN", "MCLRE", "FOSC2",
+                               "/PWRTE", "WDTEN", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              {"", "", "", "", "", "", "", "BORSEN", "", "", "", "", "IESO", "FCMEN"},
+                              0x3FFF};
+constexpr Pic14NameTable kN55{{"", "", "", "", "BOREN1", "BOREN0", "IOSCFS", "/CP", "MCLRE", "/PWRTE", "WDTE",
+                               "FOSC2", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              kNoNames,
+                              0x3FFF};
 constexpr Pic14NameTable kN63{
-    {"BG1", "BG0", "", "", "", "/CPD", "/CP", "BODEN", "MCLRE", "/PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"}, 0x3FFF,
-    kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN67{
-    {"/DEBUG", "PLLEN", "", "BORV", "BOREN1", "BOREN0", "", "/CP", "MCLRE", "/PWRTE", "WDTE", "FOSC2", "FOSC1",
-     "FOSC0"},
-    0x3FFF, {"", "", "", "", "", "", "", "", "VCAPEN1", "VCAPEN0", "", "", "", ""}, 0x3FFF};
-constexpr Pic14NameTable kN81{{"", "", "", "", "", "", "", "", "", "CP0", "PWRTE", "WDTE", "FOSC1", "FOSC0"}, 0x3FFF,
-                              kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN82{{"", "", "", "", "", "", "", "", "CP1", "CP0", "PWRTE", "WDTE", "FOSC1", "FOSC0"},
-                              0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN83{
-    {"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "", "BOREN", "CP1", "CP0", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN114{
-    {"CP0", "CP0", "CP0", "CP0", "CP0", "CP0", "CP0", "BOREN", "CP0", "CP0", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
+    {"BG1", "BG0", "", "", "", "/CPD", "/CP", "BODEN", "MCLRE", "/PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
+constexpr Pic14NameTable kN67{{"/DEBUG", "PLLEN", "", "BORV", "BOREN1", "BOREN0", "", "/CP", "MCLRE",
+                               "/PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              {"", "", "", "", "", "", "", "", "VCAPEN1", "VCAPEN0", "", "", "", ""},
+                              0x3FFF};
+constexpr Pic14NameTable kN81{
+    {"", "", "", "", "", "", "", "", "", "CP0", "PWRTE", "WDTE", "FOSC1", "FOSC0"}, 0x3FFF, kNoNames, 0x3FFF};
+constexpr Pic14NameTable kN82{
+    {"", "", "", "", "", "", "", "", "CP1", "CP0", "PWRTE", "WDTE", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
+constexpr Pic14NameTable kN83{{"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "", "BOREN", "CP1", "CP0", "/PWRTEN",
+                               "WDTEN", "FOSC1", "FOSC0"},
+                              0x3FFF,
+                              kNoNames,
+                              0x3FFF};
+constexpr Pic14NameTable kN114{{"CP0", "CP0", "CP0", "CP0", "CP0", "CP0", "CP0", "BOREN", "CP0", "CP0",
+                                "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
+                               0x3FFF,
+                               kNoNames,
+                               0x3FFF};
 constexpr Pic14NameTable kN120{
-    {"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "", "", "CP1", "CP0", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"}, 0x3FFF,
-    kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN122{
-    {"CP1", "CP0", "BORV1", "BORV0", "CP1", "CP0", "", "BOREN", "CP1", "CP0", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN126{{"", "", "", "", "", "", "", "BOREN", "CP1", "CP0", "/PWRTEN", "WDTE", "FOSC1", "FOSC0"},
-                               0x3FFF, kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN128{
-    {"/CP", "/CP", "BORV1", "BORV0", "/CP", "/CP", "", "BOREN", "MCLRE", "/PWRTEN", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
+    {"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "", "", "CP1", "CP0", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
+constexpr Pic14NameTable kN122{{"CP1", "CP0", "BORV1", "BORV0", "CP1", "CP0", "", "BOREN", "CP1", "CP0",
+                                "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
+                               0x3FFF,
+                               kNoNames,
+                               0x3FFF};
+constexpr Pic14NameTable kN126{
+    {"", "", "", "", "", "", "", "BOREN", "CP1", "CP0", "/PWRTEN", "WDTE", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
+constexpr Pic14NameTable kN128{{"/CP", "/CP", "BORV1", "BORV0", "/CP", "/CP", "", "BOREN", "MCLRE", "/PWRTEN",
+                                "WDTE", "FOSC2", "FOSC1", "FOSC0"},
+                               0x3FFF,
+                               kNoNames,
+                               0x3FFF};
 constexpr Pic14NameTable kN134{
-    {"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "", "", "CP1", "CP0", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"}, 0x3FBF,
-    kNoNames, 0x3FFF};
-constexpr Pic14NameTable kN136{
-    {"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "MCLRE", "CP1", "CP0", "PWRTE", "WDTE", "FOSC2", "FOSC1", "FOSC0"},
-    0x3FFF, kNoNames, 0x3FFF};
+    {"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "", "", "CP1", "CP0", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
+    0x3FBF,
+    kNoNames,
+    0x3FFF};
+constexpr Pic14NameTable kN136{{"CP1", "CP0", "CP1", "CP0", "CP1", "CP0", "MCLRE", "CP1", "CP0", "PWRTE",
+                                "WDTE", "FOSC2", "FOSC1", "FOSC0"},
+                               0x3FFF,
+                               kNoNames,
+                               0x3FFF};
 constexpr Pic14NameTable kN140{
-    {"CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"}, 0x3FFF,
-    kNoNames, 0x3FFF};
+    {"CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "CP", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
+    0x3FFF};
 constexpr Pic14NameTable kN144{
-    {"/CP", "", "", "", "", "", "BORV", "BOREN", "", "", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"}, 0x3FFF, kNoNames,
+    {"/CP", "", "", "", "", "", "BORV", "BOREN", "", "", "/PWRTEN", "WDTEN", "FOSC1", "FOSC0"},
+    0x3FFF,
+    kNoNames,
     0x3FFF};
 
 // Name table, extra-word count and two-word flag of every index 1-145.
@@ -130,15 +176,13 @@ constexpr Shape ShapeOf(std::uint32_t i) {
 }
 
 // Layouts the catalogue uses: program words, data EEPROM bytes, device-ID
-// field and its width, from the device programming specifications.
+// field and its width.
 struct Known {
   std::uint32_t index, program_words, data_size, chip_id, id_width;
 };
 
-// The ID is the DEV field of the device-ID word at 2006h (the word shifted
-// right by 14 - width), which the chip-ID check compares.
 constexpr Known kKnown[] = {
-#include "core/config/pic14_ids.inc"
+#include "core/config/pic14_known.inc"
 };
 
 constexpr std::uint32_t kPic14Count = 146;

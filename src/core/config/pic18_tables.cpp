@@ -2,7 +2,8 @@
 // and 133 (8 bytes 0x300000-0x300007 at the end of program memory). Bit names
 // and defaults follow each datasheet's configuration-bit chapter; the IDs are
 // the device-ID words (DEVID2:DEVID1 with a zero revision) split as the
-// layout records keep them.
+// layout records keep them. A record whose ID is not yet checked against the
+// datasheet keeps ID 0: the catalogue drops chips that would need it.
 #include <array>
 
 #include "core/config/config_tables.h"
@@ -50,25 +51,28 @@ constexpr Pic18Row kRows2520[] = {
 };
 
 // PIC18F2455/2550/4455/4550 (USB): the 24 KB parts have three code blocks.
-#define USB_ROWS(cp_names, cp_default, wrt_names, ebtr_names)                       \
-  {                                                                                 \
-    {{"", "", "USBDIV", "CPUDIV1", "CPUDIV0", "PLLDIV2", "PLLDIV1", "PLLDIV0"}, 0x00}, \
-        {{"IESO", "FCMEN", "", "", "FOSC3", "FOSC2", "FOSC1", "FOSC0"}, 0x05},        \
-        {{"", "", "VREGEN", "BORV1", "BORV0", "BOREN1", "BOREN0", "/PWRTEN"}, 0x1F},  \
-        {{"", "", "", "WDTPS3", "WDTPS2", "WDTPS1", "WDTPS0", "WDTEN"}, 0x1F},        \
-        NONE(0x00), {{"MCLRE", "", "", "", "", "LPT1OSC", "PBADEN", "CCP2MX"}, 0x83}, \
-        {{"/DEBUG", "XINST", "ICPRT", "", "", "LVP", "", "STVERN"}, 0x85}, NONE(0x00), \
-        {cp_names, cp_default}, {{"CPD", "CPB", "", "", "", "", "", ""}, 0xC0},      \
-        {wrt_names, cp_default}, {{"WRTD", "WRTB", "WRTC", "", "", "", "", ""}, 0xE0}, \
-        {ebtr_names, cp_default}, {{"", "EBTRB", "", "", "", "", "", ""}, 0x40}      \
+#define USB_ROWS(cp_names, cp_default, wrt_names, ebtr_names)                                            \
+  {                                                                                                      \
+    {{"", "", "USBDIV", "CPUDIV1", "CPUDIV0", "PLLDIV2", "PLLDIV1", "PLLDIV0"}, 0x00},                   \
+        {{"IESO", "FCMEN", "", "", "FOSC3", "FOSC2", "FOSC1", "FOSC0"}, 0x05},                           \
+        {{"", "", "VREGEN", "BORV1", "BORV0", "BOREN1", "BOREN0", "/PWRTEN"}, 0x1F},                     \
+        {{"", "", "", "WDTPS3", "WDTPS2", "WDTPS1", "WDTPS0", "WDTEN"}, 0x1F}, NONE(0x00),               \
+        {{"MCLRE", "", "", "", "", "LPT1OSC", "PBADEN", "CCP2MX"}, 0x83},                                \
+        {{"/DEBUG", "XINST", "ICPRT", "", "", "LVP", "", "STVERN"}, 0x85}, NONE(0x00),                   \
+        {cp_names, cp_default}, {{"CPD", "CPB", "", "", "", "", "", ""}, 0xC0}, {wrt_names, cp_default}, \
+        {{"WRTD", "WRTB", "WRTC", "", "", "", "", ""}, 0xE0}, {ebtr_names, cp_default}, {                \
+      {"", "EBTRB", "", "", "", "", "", ""}, 0x40                                                        \
+    }                                                                                                    \
   }
 
-constexpr Pic18Row kRows2550[] = USB_ROWS((std::array<const char*, 8>{"", "", "", "", "CP3", "CP2", "CP1", "CP0"}), 0x0F,
-                                          (std::array<const char*, 8>{"", "", "", "", "WRT3", "WRT2", "WRT1", "WRT0"}),
-                                          (std::array<const char*, 8>{"", "", "", "", "EBTR3", "EBTR2", "EBTR1", "EBTR0"}));
-constexpr Pic18Row kRows2455[] = USB_ROWS((std::array<const char*, 8>{"", "", "", "", "", "CP2", "CP1", "CP0"}), 0x07,
-                                          (std::array<const char*, 8>{"", "", "", "", "", "WRT2", "WRT1", "WRT0"}),
-                                          (std::array<const char*, 8>{"", "", "", "", "", "EBTR2", "EBTR1", "EBTR0"}));
+constexpr Pic18Row kRows2550[] =
+    USB_ROWS((std::array<const char*, 8>{"", "", "", "", "CP3", "CP2", "CP1", "CP0"}), 0x0F,
+             (std::array<const char*, 8>{"", "", "", "", "WRT3", "WRT2", "WRT1", "WRT0"}),
+             (std::array<const char*, 8>{"", "", "", "", "EBTR3", "EBTR2", "EBTR1", "EBTR0"}));
+constexpr Pic18Row kRows2455[] =
+    USB_ROWS((std::array<const char*, 8>{"", "", "", "", "", "CP2", "CP1", "CP0"}), 0x07,
+             (std::array<const char*, 8>{"", "", "", "", "", "WRT2", "WRT1", "WRT0"}),
+             (std::array<const char*, 8>{"", "", "", "", "", "EBTR2", "EBTR1", "EBTR0"}));
 
 // PIC18F252/452.
 constexpr Pic18Row kRows252[] = {
@@ -122,18 +126,18 @@ constexpr std::uint32_t kCount133 = 77;  // records 1-76
 constexpr std::array<Pic18Layout, kCount130> Build130() {
   std::array<Pic18Layout, kCount130> out{};
   for (std::uint32_t i = 0; i < kCount130; ++i) out[i] = Pic18Layout{i, 0, 0, 0, 0, 0, nullptr, 0, 0};
-  out[1] = Record(1, 16384, 256, &kT2420, 0x1140);   // PIC18F2420
-  out[2] = Record(2, 16384, 256, &kT2420, 0x10C0);   // PIC18F4420
-  out[3] = Record(3, 32768, 256, &kT2520, 0x1100);   // PIC18F2520
-  out[4] = Record(4, 32768, 256, &kT2520, 0x1080);   // PIC18F4520
-  out[5] = Record(5, 32768, 256, &kT2550, 0x1240);   // PIC18F2550
-  out[6] = Record(6, 32768, 256, &kT2550, 0x1200);   // PIC18F4550
-  out[7] = Record(7, 24576, 256, &kT2455, 0x1260);   // PIC18F2455
-  out[8] = Record(8, 24576, 256, &kT2455, 0x1220);   // PIC18F4455
-  out[9] = Record(9, 65536, 1024, &kT2520, 0x0C80);  // PIC18F2620
-  out[10] = Record(10, 65536, 1024, &kT2520, 0x0C00);  // PIC18F4620
-  out[11] = Record(11, 32768, 256, &kT252, 0x0400);  // PIC18F252
-  out[12] = Record(12, 32768, 256, &kT252, 0x0420);  // PIC18F452
+  out[1] = Record(1, 16384, 256, &kT2420, 0x1140);  // PIC18F2420
+  out[2] = Record(2, 16384, 256, &kT2420, 0x10C0);  // PIC18F4420
+  out[3] = Record(3, 32768, 256, &kT2520, 0x1100);  // PIC18F2520
+  out[4] = Record(4, 32768, 256, &kT2520, 0x1080);  // PIC18F4520
+  out[5] = Record(5, 32768, 256, &kT2550, 0);       // PIC18F2550
+  out[6] = Record(6, 32768, 256, &kT2550, 0);       // PIC18F4550
+  out[7] = Record(7, 24576, 256, &kT2455, 0);       // PIC18F2455
+  out[8] = Record(8, 24576, 256, &kT2455, 0);       // PIC18F4455
+  out[9] = Record(9, 65536, 1024, &kT2520, 0);      // PIC18F2620
+  out[10] = Record(10, 65536, 1024, &kT2520, 0);    // PIC18F4620
+  out[11] = Record(11, 32768, 256, &kT252, 0);      // PIC18F252
+  out[12] = Record(12, 32768, 256, &kT252, 0);      // PIC18F452
   return out;
 }
 
@@ -146,10 +150,10 @@ constexpr std::array<Pic18Layout, kCount133> Build133() {
   for (std::uint32_t i = 0; i < kCount133; ++i) {
     out[i] = Pic18Layout{i, 0, 0, 0, 0, 0, SharesJTable(i) ? &kTJ : nullptr, 0, 0};
   }
-  out[45] = Record(45, 16384, 0, &kTJ, 0x1D00);  // PIC18F24J10
-  out[46] = Record(46, 32768, 0, &kTJ, 0x1C00);  // PIC18F25J10
-  out[47] = Record(47, 16384, 0, &kTJ, 0x1D20);  // PIC18F44J10
-  out[48] = Record(48, 32768, 0, &kTJ, 0x1C20);  // PIC18F45J10
+  out[45] = Record(45, 16384, 0, &kTJ, 0);  // PIC18F24J10
+  out[46] = Record(46, 32768, 0, &kTJ, 0);  // PIC18F25J10
+  out[47] = Record(47, 16384, 0, &kTJ, 0);  // PIC18F44J10
+  out[48] = Record(48, 32768, 0, &kTJ, 0);  // PIC18F45J10
   return out;
 }
 

@@ -96,15 +96,26 @@ constexpr StatusLevel kWatchdog[] = {
 
 constexpr std::array<const char*, 8> kNoBits = {"", "", "", "", "", "", "", ""};
 
-constexpr StatusRegisterLayout Levels(std::uint32_t index, std::span<const StatusLevel> levels, std::uint8_t bp_mask,
-                                      std::uint8_t implemented, bool wpen, std::uint8_t default_value = 0) {
-  return StatusRegisterLayout{index,  0,           static_cast<std::uint8_t>(levels.size()),
-                              1,      wpen ? std::uint8_t{1} : std::uint8_t{0},
-                              0,      bp_mask,     0,
-                              implemented, default_value, levels, kNoBits, {}};
+constexpr StatusRegisterLayout Levels(std::uint32_t index, std::span<const StatusLevel> levels,
+                                      std::uint8_t bp_mask, std::uint8_t implemented, bool wpen,
+                                      std::uint8_t default_value = 0) {
+  return StatusRegisterLayout{index,
+                              0,
+                              static_cast<std::uint8_t>(levels.size()),
+                              1,
+                              wpen ? std::uint8_t{1} : std::uint8_t{0},
+                              0,
+                              bp_mask,
+                              0,
+                              implemented,
+                              default_value,
+                              levels,
+                              kNoBits,
+                              {}};
 }
 
-constexpr StatusRegisterLayout Bits(std::uint32_t index, std::uint8_t implemented, std::array<const char*, 8> names) {
+constexpr StatusRegisterLayout Bits(std::uint32_t index, std::uint8_t implemented,
+                                    std::array<const char*, 8> names) {
   return StatusRegisterLayout{index, 1, 0, 0, 0, 0, 0, 0, implemented, 0, {}, names, {}};
 }
 
@@ -152,7 +163,8 @@ const StatusRegisterLayout kStatusLayouts[] = {
     Bits(20, 0xFC, {kSrwd, "QE   = 1  BIT6 The Quad Enable  bit", kBp3, kBp2, kBp1, kBp0, kWel, kBusy}),
     Bits(21, 0x9C, {kSrwd, kRes6, kRes5, kBp2, kBp1, kBp0, kWel, kBusy}),
     Bits(22, 0xFC,
-         {kSrp, "SEC  = 1  BIT6 Sector protect bits", "TB   = 1  BIT5 Tob/Bottom bits", kBp2, kBp1, kBp0, kWel, kBusy}),
+         {kSrp, "SEC  = 1  BIT6 Sector protect bits", "TB   = 1  BIT5 Tob/Bottom bits", kBp2, kBp1, kBp0,
+          kWel, kBusy}),
     Bits(23, 0xFC, {kSrp, "SEC  = 1  BIT6 Sector Protection", kTb, kBp2, kBp1, kBp0, kWel, kBusy}),
     Bits(24, 0xDC, {kSrp, kWpdis, kRes5, kBp2, kBp1, kBp0, kWel, kBusy}),
     Bits(25, 0xFC, {kSrp, kWpdis, kBp3, kBp2, kBp1, kBp0, kWel, kBusy}),
@@ -172,8 +184,9 @@ constexpr const char* kQe = "QE   = 1 S9 QUAD Enable";
 constexpr const char* kSrp1 = "SRP1 = 1 S8 Status register 1 protect";
 constexpr const char* kSus = "SUS      S15 Suspend Sattus";
 constexpr const char* kCmp = "CMP  = 1 S14 Complement Protect";
-constexpr Names kS1Rec1 = {"RESERVED S15", "RESERVED S14", "RESERVED S13", "RESERVED S12",
-                           "RESERVED S11", "RESERVED S10", kQe,            kSrp1};
+constexpr Names kS1Rec1 = {
+    "RESERVED S15", "RESERVED S14", "RESERVED S13", "RESERVED S12", "RESERVED S11", "RESERVED S10", kQe,
+    kSrp1};
 constexpr Names kS1Rec2 = {kSus,
                            kCmp,
                            "LB3  = 1 S13 Security Register LockBits",
@@ -182,8 +195,9 @@ constexpr Names kS1Rec2 = {kSus,
                            "RESERVED S10",
                            kQe,
                            kSrp1};
-constexpr Names kS1Rec3 = {kSus,           kCmp, "RESERVED S13", "RESERVED S12", "RESERVED S11",
-                           "LB   = 1 S10 Security Register LockBits", kQe, kSrp1};
+constexpr Names kS1Rec3 = {
+    kSus, kCmp, "RESERVED S13", "RESERVED S12", "RESERVED S11", "LB   = 1 S10 Security Register LockBits",
+    kQe,  kSrp1};
 
 constexpr MultiStatusLayout kTwoByteLayouts[] = {
     {0, 2, {kNoBits, kNoBits, kNoBits}, {0, 0, 0}, {0, 0, 0}},
@@ -198,8 +212,8 @@ constexpr MultiStatusLayout kThreeByteLayouts[] = {
     {0, 3, {kNoBits, kNoBits, kNoBits}, {0, 0, 0}, {0, 0, 0}},
     {1,
      3,
-     {Names{"SRP0 = 1 S7", "BP4  = 1 S6", "BP3  = 1 S5", "BP2  = 1 S4", "BP1  = 1 S3", "BP0  = 1 S2", "WEL      S1",
-            "BUSY     S0"},
+     {Names{"SRP0 = 1 S7", "BP4  = 1 S6", "BP3  = 1 S5", "BP2  = 1 S4", "BP1  = 1 S3", "BP0  = 1 S2",
+            "WEL      S1", "BUSY     S0"},
       Names{"SUS1     S15", "CMP  = 1 S14", "LB3  = 1 S13", "LB2  = 1 S12", "LB1  = 1 S11", "SUS2     S10",
             "QE   = 1 S9", "SRP1 = 1 S8"},
       Names{"HOLD/RST S23", "DRV1     S22", "DRV0     S21", "RESERVED S20", "RESERVED S19", "WPS      S18",
