@@ -308,6 +308,71 @@ bool Contains(const std::string& folded_name, std::string_view folded_text) {
   return folded_text.empty() || folded_name.find(folded_text) != std::string::npos;
 }
 
+// The line of the first non-ASCII byte outside a string or a comment, 0 when
+// there is none. TOML allows none there, and the toml++ release we build
+// with reaches undefined behaviour while classifying such a character as
+// whitespace, so these files are refused before the parser sees them.
+// Strings and comments keep any UTF-8 (Chinese names, for instance).
+std::uint32_t StrayNonAsciiLine(std::string_view text) {
+  enum class State { kNormal, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
+  State state = State::kNormal;
+  std::uint32_t line = 1;
+  auto starts = [&](std::size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      if (state == State::kComment || state == State::kBasic || state == State::kLiteral) state = State::kNormal;
+      continue;
+    }
+    switch (state) {
+      case State::kNormal:
+        if (static_cast<unsigned char>(c) >= 0x80) return line;
+        if (c == '#') {
+          state = State::kComment;
+        } else if (starts(i, "\"\"\"")) {
+          state = State::kMultiBasic;
+          i += 2;
+        } else if (starts(i, "'''")) {
+          state = State::kMultiLiteral;
+          i += 2;
+        } else if (c == '"') {
+          state = State::kBasic;
+        } else if (c == '\'') {
+          state = State::kLiteral;
+        }
+        break;
+      case State::kComment:
+        break;
+      case State::kBasic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;
+        } else if (c == '"') {
+          state = State::kNormal;
+        }
+        break;
+      case State::kLiteral:
+        if (c == '\'') state = State::kNormal;
+        break;
+      case State::kMultiBasic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;
+        } else if (starts(i, "\"\"\"")) {
+          state = State::kNormal;
+          i += 2;
+        }
+        break;
+      case State::kMultiLiteral:
+        if (starts(i, "'''")) {
+          state = State::kNormal;
+          i += 2;
+        }
+        break;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int NaturalCompare(std::string_view a, std::string_view b) {
@@ -351,6 +416,9 @@ bool Table::AddText(std::string_view text, std::string_view source, std::string*
     return false;
   };
   try {
+    if (const std::uint32_t line = StrayNonAsciiLine(text); line != 0) {
+      return report(line, "non-ASCII character outside a string or a comment");
+    }
     toml::parse_result parsed = toml::parse(text, std::string_view(source));
     if (!parsed) {
       const toml::parse_error& e = parsed.error();

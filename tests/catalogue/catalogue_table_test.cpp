@@ -139,6 +139,7 @@ TEST(CatalogueText, RefusesBadFilesWholeWithTheirLine) {
       {"[manufacturer]\nshort_name = \"X\"\n[[chip]]\nname = \"A\"\ntemplate = \"none\"\n", 5},      // unknown template
       {"[manufacturer]\nshort_name = \"X\"\n[chip]\nname = \"A\"\n", 3},                             // a table, not a list
       {"[manufacturer]\nshort_name = \"ABCDEFGHIJKLMNOPQRST\"\n", 2},                                // short name too long
+      {head + "id = [\xD0\x80]\n", 7},                                  // non-ASCII outside strings
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -149,6 +150,17 @@ TEST(CatalogueText, RefusesBadFilesWholeWithTheirLine) {
     t.Finish();
     EXPECT_EQ(t.MakerCount(), 0);
   }
+}
+
+// Strings and comments may hold any UTF-8 (makers' names in Chinese).
+TEST(CatalogueText, KeepsUtf8InStringsAndComments) {
+  Table t;
+  std::string error;
+  ASSERT_TRUE(t.AddText("# \u534E\u90A6 \"quoted\" 'x'\n[manufacturer]\nshort_name = \"HB\"\n"
+                        "full_name = \"\u534E\u90A6\\\" \u7535\u5B50\"  # \u6CE8\u91CA\n",
+                        "utf8.toml", &error)) << error;
+  t.Finish();
+  EXPECT_STREQ(t.FindMaker(0)->record.full_name, "\u534E\u90A6\" \u7535\u5B50");
 }
 
 // A later file may add chips to a maker an earlier one defined, but not

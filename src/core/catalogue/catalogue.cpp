@@ -141,23 +141,28 @@ class PelloraCatalogue final : public Catalogue {
     if (found.size() == 1) return found.front();
     if (error != nullptr) {
       if (found.empty()) {
-        *error = "no chip named \"" + std::string(name) + "\"";
+        error->assign("no chip named \"").append(name).append("\"");
         // Offer the chips whose names contain the text, as the dialog would.
         std::string candidates;
+        constexpr int kMaxCandidates = 20;
         int shown = 0;
         for (std::int32_t m : MatchingManufacturers(chip, 0)) {
           ManufacturerRecord record{};
+          if (shown == kMaxCandidates) break;
           if (!Fetch(m, record)) continue;
           for (std::int32_t k : MatchingChips(chip, m, 0)) {
-            if (shown++ == 20) break;
-            candidates += "\n  " + std::string(Bounded(record.short_name, sizeof record.short_name)) + ":" +
-                          std::string(Bounded(record.chips[k].name, sizeof record.chips[k].name));
+            if (shown == kMaxCandidates) break;
+            ++shown;
+            candidates.append("\n  ")
+                .append(Bounded(record.short_name, sizeof record.short_name))
+                .append(":")
+                .append(Bounded(record.chips[k].name, sizeof record.chips[k].name));
           }
         }
-        if (!candidates.empty()) *error += "; similar names:" + candidates;
+        if (!candidates.empty()) error->append("; similar names:").append(candidates);
       } else {
-        *error = "\"" + std::string(name) + "\" is ambiguous; use one of:";
-        for (const std::string& label : labels) *error += "\n  " + label;
+        error->assign(1, '"').append(name).append("\" is ambiguous; use one of:");
+        for (const std::string& label : labels) error->append("\n  ").append(label);
       }
     }
     return std::nullopt;
@@ -181,7 +186,9 @@ class PelloraCatalogue final : public Catalogue {
 std::unique_ptr<Catalogue> Catalogue::Load(Notifier& notifier, std::int32_t language_flag) {
   const char* override_path = std::getenv("BRENVO_CATALOGUE");
   void* handle = nullptr;
-  if (override_path != nullptr && *override_path != '\0') {
+  // Only an absolute path overrides the library: a relative one would be
+  // looked up from whatever the current directory happens to be.
+  if (override_path != nullptr && override_path[0] == '/') {
     handle = dlopen(override_path, RTLD_NOW | RTLD_LOCAL);
   } else {
     handle = dlopen("libpellora.so", RTLD_NOW | RTLD_LOCAL);

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "catalogue/pellora.h"
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/chip_selection.h"
+#include "core/catalogue/manufacturer_badge.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -64,8 +66,19 @@ TEST(CatalogueLoader, RefusesBrokenLibrariesWithoutCallingThem) {
   EXPECT_NE(notifier.messages[0], "IC List Dll file error!");  // the Chinese twin
 }
 
+// A relative override would load whatever lies in the current directory;
+// it is ignored and the library is found the ordinary way.
+TEST(CatalogueLoader, IgnoresARelativeOverride) {
+  ScopedEnv env("BRENVO_CATALOGUE", "tests/fakes/libfake_pellora_wrong_version.so");
+  RecordingNotifier notifier;
+  EXPECT_NE(Catalogue::Load(notifier, kLanguageEnglish), nullptr);
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
 class CatalogueRecords : public ::testing::Test {
  protected:
+  CatalogueRecords() : home_(FreshHome("records")), env_("BRENVO_HOME", home_.string()) {}
+  ~CatalogueRecords() override { std::filesystem::remove_all(home_); }
   void SetUp() override {
     catalogue_ = Catalogue::Load(notifier_, kLanguageEnglish);
     ASSERT_NE(catalogue_, nullptr);
@@ -76,6 +89,8 @@ class CatalogueRecords : public ::testing::Test {
     EXPECT_TRUE(where.has_value()) << error;
     return where.value_or(ChipLocation{});
   }
+  std::filesystem::path home_;  // an empty application directory: built-in chips only
+  ScopedEnv env_;
   RecordingNotifier notifier_;
   std::unique_ptr<Catalogue> catalogue_;
 };
@@ -145,6 +160,8 @@ TEST_F(CatalogueRecords, FindsChipsByNameOrMakerAndName) {
   EXPECT_FALSE(catalogue_->FindChip("MXIC:W25Q64JV", &error));
   EXPECT_FALSE(catalogue_->FindChip("W25Q6", &error));  // names match exactly
   EXPECT_NE(error.find("WINBOND:W25Q64JV"), std::string::npos) << error;  // but similar ones are offered
+  EXPECT_FALSE(catalogue_->FindChip("25", &error));  // matches hundreds: the offer stays short
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 20) << error;
 }
 
 // The user's catalogue.d: a good file adds chips (here one whose name a
@@ -179,6 +196,16 @@ TEST(CatalogueUserFiles, AddsGoodFilesAndSkipsMalformedOnes) {
   EXPECT_EQ(text.find("a_mine.toml"), std::string::npos) << text;
   dlclose(lib);
   std::filesystem::remove_all(home);
+}
+
+// Makers are drawn as badges: letters from the short name, colour by logo_id.
+TEST(ManufacturerBadges, LettersFromTheNameColourFromTheLogoId) {
+  EXPECT_EQ(BadgeFor("WINBOND", 101).text, "WINB");
+  EXPECT_EQ(BadgeFor("st", 111).text, "ST");
+  EXPECT_EQ(BadgeFor("A-1 b", 1).text, "A1B");
+  EXPECT_EQ(BadgeFor("", 1).text, "?");
+  EXPECT_EQ(BadgeFor("X", 7).rgb, BadgeFor("Y", 7).rgb);
+  EXPECT_NE(BadgeFor("X", 7).rgb, BadgeFor("X", 8).rgb);
 }
 
 TEST(AdapterNames, NamesByPackageByteZero) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -98,6 +99,11 @@ std::vector<std::string> CheckRecord(const ChipRecord& c) {
 
 struct Library {
   Library() {
+    // Only the built-in catalogue: whatever the developer keeps in their own
+    // catalogue.d stays out of the check.
+    const auto home = std::filesystem::temp_directory_path() / "brenvo_selfcheck_empty_home";
+    std::filesystem::create_directories(home);
+    ::setenv("BRENVO_HOME", home.c_str(), 1);
     handle = dlopen((std::filesystem::path(BRENVO_BINARY_DIR) / "lib" / "libpellora.so").c_str(), RTLD_NOW);
     if (handle == nullptr) return;
     info = reinterpret_cast<decltype(info)>(dlsym(handle, "GetDllInfo"));
@@ -204,7 +210,7 @@ TEST(CatalogueSelfCheck, EveryRecordOfTheLibraryIsSound) {
   EXPECT_GE(per_protocol[kAlgoPic12] + per_protocol[kAlgoPic14] + per_protocol[kAlgoPic18] + per_protocol[kAlgoPic18J], 60);
   EXPECT_EQ(logic, LogicParts());
   EXPECT_EQ(variants, (std::set<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-  for (std::uint8_t kind : {6, 7, 129, 130, 131, 132, 134, 135, 136, 137, 138, 139, 143, 144}) {
+  for (std::uint8_t kind : {6, 7, 129, 130, 131, 132, 134, 135, 136, 137, 138, 139, 143, 144, 145}) {
     EXPECT_EQ(kinds.count(kind), 1u) << "no chip uses config_kind " << int(kind);
   }
   EXPECT_GE(spi16, 3);
