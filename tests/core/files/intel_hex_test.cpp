@@ -3,6 +3,7 @@
 // files that real tool chains wrote.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 #include "../support/test_chips.h"
@@ -119,6 +120,40 @@ TEST(IntelHexReader, CodeProgressAdvances1600Every100Lines) {
   RecordingNotifier n;
   LoadFrom(wb, req, &in, n, [&seen](std::uint32_t p) { seen.push_back(p); });
   EXPECT_EQ(seen, (std::vector<std::uint32_t>{1600, 3200}));
+}
+
+// A source that hands the file over in small uneven pieces, so that lines
+// run across every possible read boundary.
+class TrickleSource final : public InputSource {
+ public:
+  explicit TrickleSource(std::string_view text) : text_(text) {}
+  std::size_t Read(std::uint8_t* out, std::size_t n) override {
+    const std::size_t take = std::min({n, text_.size() - pos_, 1 + (pos_ * 7) % 13});
+    std::memcpy(out, text_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  void Seek(std::uint64_t position) override { pos_ = std::min<std::size_t>(position, text_.size()); }
+  std::uint64_t Length() const override { return text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+TEST(IntelHexReader, LinesAcrossReadBoundariesAndOverlongLines) {
+  std::vector<std::uint8_t> image(0x900);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 11);
+  // An overlong line (ignored: it does not start with ':'), and a record line
+  // with trailing junk beyond what a record can use.
+  const std::string text = std::string(300, ';') + "\n" + HexText(image, 0).insert(17 + 43, std::string(200, 'x'));
+  Workbench wb = WithChip(test::Eprom(0x1000));
+  TrickleSource in(text);
+  RecordingNotifier n;
+  LoadRequest req;
+  req.format = kFormatHex;
+  ASSERT_EQ(LoadFrom(wb, req, &in, n).status, LoadStatus::kOk) << (n.messages.empty() ? "" : n.messages[0]);
+  EXPECT_EQ(Bytes(wb.buffers.CodeBuffer, 0, image.size()), image);
 }
 
 TEST(IntelHexWriter, RecordsAndExtendedAddresses) {
