@@ -25,6 +25,7 @@
 #include "core/buffers/buffers.h"
 #include "core/files/file_load.h"
 #include "core/files/file_save.h"
+#include "core/files/intel_hex_writer.h"
 #include "core/shell/chip_selection.h"
 #include "core/workbench.h"
 
@@ -122,8 +123,20 @@ int main() {
 
   // HEX save.
   const double save = BestSeconds(5, [&] { SaveFile(wb, out + ".hex", kSaveHex, quiet); });
-  Report("HEX save 16 MiB", save, "srec_cat -binary -> -intel",
-         Command(3, "srec_cat " + bin + " -binary -o " + out + "2.hex -intel"), ">= 10x");
+  const double srec_save = Command(3, "srec_cat " + bin + " -binary -o " + out + "2.hex -intel");
+  Report("HEX save 16 MiB (fsync'd)", save, "srec_cat -binary -> -intel", srec_save, ">= 10x");
+  // The same text without the file: SaveFile's AtomicFile syncs 45 MiB to
+  // disk before it renames, which srec_cat never does.
+  std::size_t produced = 0;
+  const double text_only = BestSeconds(5, [&] {
+    HexTextWriter w([&produced](std::string_view t) {
+      produced += t.size();
+      return true;
+    });
+    w.WriteHexBlock({wb.buffers.CodeBuffer.data(), kImage}, 0);
+    w.WriteEndRecord();
+  });
+  Report("HEX text 16 MiB (no file)", text_only, "srec_cat -binary -> -intel", srec_save, "(formatting alone)");
 
   // Checksums over 128 MiB.
   {
