@@ -265,6 +265,16 @@ TEST(AllMemory, Pic14Map) {
   }
 }
 
+// The word map allows one word past the data EEPROM; with a full 64 KiB
+// EEPROM that word would land past the buffer, so it is dropped instead.
+TEST(AllMemory, Pic14WordPastAFullDataBufferIsDropped) {
+  Workbench wb = WithChip(MakeChip("PIC14BIG", 3, 0x1000, 0x10000, 0, 131, 23));
+  RecordingNotifier n;
+  const std::string text = Rec(0, 0x4000, {0}) + Upper(0x0002) + Rec(0, 0x41FE, {0xAA, 0, 0xBB, 0});
+  EXPECT_EQ(LoadAll(wb, text, n).status, LoadStatus::kOk);
+  EXPECT_EQ(wb.buffers.DataBuffer[0xFFFF], 0xAA);
+}
+
 // 12-bit PIC with a reset-vector word (K = 2): user IDs right after code and
 // data, the reset-vector word into config bytes 2-3, config word at 0x1FFE.
 TEST(AllMemory, Pic12Map) {
