@@ -10,6 +10,8 @@
 #include "core/catalogue/selected_chip.h"
 #include "core/common/text.h"
 #include "core/config/config_state.h"
+#include "core/link/device_link.h"
+#include "core/link/identity.h"
 #include "core/shell/settings.h"
 
 namespace brenvo {
@@ -29,6 +31,20 @@ struct Workbench {
 
   // Set while a project file is open.
   bool ProjectOpen = false;
+
+  // Device link: the four programmer slots, the shared single-programmer
+  // command and reply blocks, slot 1's identity and the device-event state.
+  ProgrammerSlots programmers;
+  ProgrammerIdentity identity;
+  CommandBlock command_block{};
+  ReplyBlock reply_block{};
+  LinkStatus link;
+  // The connection chosen in the main view: 0 ZIF socket, bit 7 ICSP, bit 0 VCC through ICSP.
+  std::uint8_t InterfaceByte = 0;
+
+  Workbench() { programmers.language_flag = &LanguageFlag; }
+  Workbench(const Workbench&) = delete;
+  Workbench& operator=(const Workbench&) = delete;
 };
 
 }  // namespace brenvo

@@ -1,0 +1,234 @@
+// The programmer's command protocol: one command block per write, one reply
+// per read. Encoders fill a 4096-byte command block and return how many bytes
+// to send; bytes a command does not name are sent as zero. The composite steps
+// (OpenChip, ReopenChip, PollStatus, CloseTransaction) run on a
+// ProgrammerChannel, so the single-programmer worker (slot 1, shared blocks,
+// read errors shown) and a multi-programming worker (its own slot and blocks,
+// silent reads) share them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/catalogue/selected_chip.h"
+#include "core/link/device_link.h"
+#include "core/operations/pld_row_table.h"
+
+namespace brenvo {
+
+struct Workbench;
+
+namespace cmd {
+inline constexpr std::uint8_t kIdentify = 0x00;
+inline constexpr std::uint8_t kOpenTransaction = 0x03;
+inline constexpr std::uint8_t kCloseTransaction = 0x04;
+inline constexpr std::uint8_t kReadChipId = 0x05;
+inline constexpr std::uint8_t kReadUserId = 0x10;
+inline constexpr std::uint8_t kWriteUserId = 0x11;
+inline constexpr std::uint8_t kReadConfig = 0x12;
+inline constexpr std::uint8_t kWriteConfig = 0x13;
+inline constexpr std::uint8_t kWriteUserRow = 0x14;
+inline constexpr std::uint8_t kReadUserRow = 0x15;
+inline constexpr std::uint8_t kWriteCode = 0x20;
+inline constexpr std::uint8_t kReadCode = 0x21;
+inline constexpr std::uint8_t kEraseChip = 0x22;
+inline constexpr std::uint8_t kReadData = 0x30;
+inline constexpr std::uint8_t kWriteData = 0x31;
+inline constexpr std::uint8_t kWriteLock = 0x40;
+inline constexpr std::uint8_t kReadLock = 0x41;
+inline constexpr std::uint8_t kReadSpecial = 0x42;
+inline constexpr std::uint8_t kWriteSpecial = 0x43;
+inline constexpr std::uint8_t kProtectionOff = 0x44;
+inline constexpr std::uint8_t kProtectionOn = 0x45;
+inline constexpr std::uint8_t kClearProtection = 0x48;
+inline constexpr std::uint8_t kLogicVectors = 0x50;
+inline constexpr std::uint8_t kLogicRun = 0x51;
+inline constexpr std::uint8_t kLogicPins = 0x52;
+inline constexpr std::uint8_t kLogicRead = 0x53;
+inline constexpr std::uint8_t kFirmwareBlock = 0xAA;
+inline constexpr std::uint8_t kFirmwareStart = 0xCC;
+inline constexpr std::uint8_t kSelfTestA = 0xD0;
+inline constexpr std::uint8_t kSelfTestB = 0xD1;
+inline constexpr std::uint8_t kSelfTestRead = 0xD2;
+inline constexpr std::uint8_t kFlashProbe = 0xFC;
+inline constexpr std::uint8_t kQueryStatus = 0xFE;
+inline constexpr std::uint8_t kReset = 0xFF;
+}  // namespace cmd
+
+// Byte offsets of the command block.
+inline constexpr std::size_t kCmdCode = 0;
+inline constexpr std::size_t kCmdSub = 1;
+inline constexpr std::size_t kCmdLength = 2;
+inline constexpr std::size_t kCmdAddress = 4;
+inline constexpr std::size_t kCmdPayload = 7;
+inline constexpr std::size_t kMaxPayload = kBlockSize - kCmdPayload;
+
+inline constexpr std::size_t kChipHeaderSize = 48;
+inline constexpr std::size_t kStatusReplySize = 32;
+inline constexpr std::size_t kChipIdReplySize = 32;
+inline constexpr std::size_t kRegisterReplySize = 64;
+inline constexpr std::size_t kRegisterPayloadOffset = 7;
+inline constexpr std::size_t kRowReplySize = 32;
+inline constexpr std::size_t kRowCommandSize = 64;
+
+using Block = std::span<std::uint8_t>;
+
+// The 48 bytes that open every chip transaction.
+std::array<std::uint8_t, kChipHeaderSize> ChipHeader(const SelectedChip& chip, std::uint8_t interface_byte);
+
+// Encoders: each clears the bytes it sends, fills its fields and returns the length.
+std::size_t EncodeOpenTransaction(Block b, const SelectedChip& chip, std::uint8_t interface_byte);
+std::size_t EncodeCloseTransaction(Block b, bool long_form = false);  // 4, or 8 after Verify and Blank check
+std::size_t EncodeReadChipId(Block b);
+std::size_t EncodeReadUserId(Block b);
+std::size_t EncodeWriteUserId(Block b, std::span<const std::uint8_t, 32> user_id);
+std::size_t EncodeReadConfig(Block b, std::uint16_t unit_count, std::uint32_t code_size);
+std::size_t EncodeWriteConfig(Block b, std::uint16_t write_count, std::uint32_t code_size,
+                              std::span<const std::uint8_t, 32> config);
+std::size_t EncodeWriteUserRow(Block b, std::uint32_t offset, std::span<const std::uint8_t, 32> row);
+std::size_t EncodeReadUserRow(Block b, std::uint32_t offset, std::uint16_t length = 64);
+std::size_t EncodeWriteCode(Block b, std::uint32_t address, std::span<const std::uint8_t> data);
+std::size_t EncodeReadCode(Block b, std::uint32_t address, std::uint16_t length);
+std::size_t EncodeEraseChip(Block b, std::uint16_t config_write_count);
+std::size_t EncodeReadData(Block b, std::uint32_t address, std::uint16_t length);
+std::size_t EncodeWriteData(Block b, std::uint32_t address, std::span<const std::uint8_t> data);
+// Lock bytes 0-2; a fuse-map chip's security fuse is sent without payload (empty span).
+std::size_t EncodeWriteLock(Block b, std::span<const std::uint8_t> lock);
+std::size_t EncodeReadLock(Block b);
+std::size_t EncodeReadSpecial(Block b, std::uint16_t parameter, std::span<const std::uint8_t> payload = {});
+std::size_t EncodeWriteSpecial(Block b, std::uint16_t parameter, std::span<const std::uint8_t> payload);
+std::size_t EncodeProtectionOff(Block b);
+std::size_t EncodeProtectionOn(Block b);
+std::size_t EncodeClearProtection(Block b, std::uint16_t parameter, std::span<const std::uint8_t> payload);
+std::size_t EncodeFirmwareBlock(Block b, std::uint32_t offset, std::span<const std::uint8_t, 80> image);
+std::size_t EncodeFirmwareStart(Block b);
+std::size_t EncodeFlashProbe(Block b);
+std::size_t EncodeQueryStatus(Block b);
+std::size_t EncodeReset(Block b);
+// Commands whose payload their feature defines (logic test 0x50-0x53, self-test
+// 0xD0-0xD2): the code, then `payload` from byte 1, zeros up to `length`.
+std::size_t EncodeRawCommand(Block b, std::uint8_t code, std::size_t length, std::span<const std::uint8_t> payload = {});
+
+// Fuse-map rows: bytes 2-3 the fuse count, byte 4 the row, byte 5 the row
+// again for the architecture row only.
+std::size_t EncodeReadRow(Block b, std::uint16_t fuses, std::uint8_t row, bool architecture);
+// `bits` holds one fuse per byte (0 or 1), packed from byte 7, MSB first.
+std::size_t EncodeWriteRow(Block b, std::uint8_t row, std::span<const std::uint8_t> bits, bool architecture);
+void PackRowBits(std::span<const std::uint8_t> bits, std::span<std::uint8_t> packed);
+std::vector<std::uint8_t> UnpackRowBits(std::span<const std::uint8_t> packed, std::size_t count);
+
+struct StatusReply {
+  bool write_failed = false;
+  std::uint16_t read_back = 0;     // the chip's value at the failing address
+  std::uint16_t buffer_value = 0;  // what was to be written
+  std::uint32_t address = 0;
+  bool overcurrent = false;
+};
+// `words`: the chip's code area is shown in 16-bit words (flags bit 0x1000000).
+StatusReply DecodeStatusReply(std::span<const std::uint8_t> reply, bool words);
+// The programmer's failed-write message of PollStatus.
+std::string WriteErrorMessage(const StatusReply& status, bool words, std::int32_t language_flag);
+
+// The chip-ID reply.
+struct ChipIdReply {
+  std::uint8_t format = 0;
+  std::array<std::uint8_t, 30> id{};  // reply bytes 2-31
+};
+ChipIdReply DecodeChipIdReply(std::span<const std::uint8_t> reply);
+struct ChipIdCheck {
+  bool match = false;
+  std::string expected;  // shown after "The Chip's ID should be:"
+  std::string read;      // shown after "Checked ID is:"
+  std::string ok_line;   // the log line of a match
+};
+// `pic14_id_shift`: 9 or 10, from the chip's PIC14 layout record (format 4 only).
+ChipIdCheck CompareChipId(const ChipIdReply& reply, const SelectedChip& chip, int pic14_id_shift = 9);
+
+// ---- addressing rules of the block loops ----
+
+// The address sent for a code block at `byte_offset` (halved on word-addressed chips).
+std::uint32_t CodeAddress(const SelectedChip& chip, std::uint32_t byte_offset);
+// The address sent for a data block at `byte_offset` (plus param_c with flags bit 0x1000).
+std::uint32_t DataAddress(const SelectedChip& chip, std::uint32_t byte_offset);
+
+struct TransferBlock {
+  std::uint32_t index = 0;   // the loop's block counter (status polls when index % 20 == 0)
+  std::uint32_t offset = 0;  // byte offset in the area
+  std::uint32_t length = 0;  // bytes named in the command
+  std::uint32_t address = 0; // the address sent
+  bool remainder = false;
+};
+
+struct ReservedRange {
+  std::uint32_t start = 0;  // ReservedStart
+  std::uint32_t end = 0;    // ReservedEnd
+};
+
+// The code area's blocks of `n` bytes in transfer order: full blocks with the
+// reserved-range jump (flags bit 0x800000), then the remainder.
+std::vector<TransferBlock> CodeBlocks(const SelectedChip& chip, std::uint32_t n, ReservedRange reserved = {});
+// The progress range of a code loop: code_size less the reserved range.
+std::uint32_t CodeProgressRange(const SelectedChip& chip, ReservedRange reserved = {});
+// The data area's blocks: m = min(n, data_size), whole blocks only.
+std::vector<TransferBlock> DataBlocks(const SelectedChip& chip, std::uint32_t n);
+// Status polls follow the block with index 0, 20, 40 ...
+inline bool PollsAfter(std::uint32_t block_index) { return block_index % 20 == 0; }
+
+// ---- composite steps ----
+
+// One programmer's exchange context: its slot, its command and reply blocks,
+// and whether a failed read is shown (slot 1) or silent (workers' slots).
+class ProgrammerChannel {
+ public:
+  // Slot 1 with the shared CommandBlock and ReplyBlock; read errors shown.
+  static ProgrammerChannel SlotOne(Workbench& wb);
+  // An explicit slot with buffers of the caller's; silent reads.
+  ProgrammerChannel(ProgrammerSlots& slots, ProgrammerHandle handle, std::span<std::uint8_t, kBlockSize> command,
+                    std::span<std::uint8_t, kBlockSize> reply, std::int32_t language_flag);
+
+  std::span<std::uint8_t, kBlockSize> command() const { return command_; }
+  std::span<std::uint8_t, kBlockSize> reply() const { return reply_; }
+  std::int32_t language() const { return language_; }
+
+  // Holds the slot's lock for a whole exchange.
+  std::unique_lock<std::recursive_mutex> Lock() const { return slots_->Lock(handle_.slot); }
+  // Sends the first `length` bytes of the command block: true when accepted.
+  bool Send(std::size_t length);
+  // Reads one reply of up to `length` bytes into the reply block.
+  int Read(std::size_t length, std::uint32_t timeout_ms);
+
+ private:
+  ProgrammerChannel() = default;
+  ProgrammerSlots* slots_ = nullptr;
+  ProgrammerHandle handle_{};
+  bool explicit_ = false;
+  std::span<std::uint8_t, kBlockSize> command_{static_cast<std::uint8_t*>(nullptr), kBlockSize};
+  std::span<std::uint8_t, kBlockSize> reply_{static_cast<std::uint8_t*>(nullptr), kBlockSize};
+  std::int32_t language_ = 0;
+};
+
+inline constexpr int kChipReady = 0;
+inline constexpr int kChipNotAvailable = 1;
+inline constexpr int kChipOvercurrent = 2;
+
+struct StepResult {
+  int result = kChipReady;
+  std::string message;  // empty when ready
+  bool beep = false;    // the caller gives the information sound
+};
+
+StepResult OpenChip(ProgrammerChannel& ch, const SelectedChip& chip, std::uint8_t interface_byte);
+// Between two phases; the dialog shows "Chip Reset..." meanwhile.
+StepResult ReopenChip(ProgrammerChannel& ch, const SelectedChip& chip, std::uint8_t interface_byte);
+struct PollResult {
+  bool proceed = true;
+  std::string message;
+};
+PollResult PollStatus(ProgrammerChannel& ch, const SelectedChip& chip);
+void CloseTransaction(ProgrammerChannel& ch, bool long_form = false);
+
+}  // namespace brenvo
