@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/buffers/buffers.h"
 #include "core/buffers/config_block.h"
 #include "core/catalogue/selected_chip.h"
 #include "core/common/text.h"
@@ -26,11 +27,15 @@ struct Workbench {
   // The selected chip's parameters.
   SelectedChip chip;
 
+  // CodeBuffer, DataBuffer, ExtraBuffer, their marks, ActiveArea, BufferSum.
+  Buffers buffers;
   ConfigBlock config_block;
   ConfigState config;
 
   // Set while a project file is open.
   bool ProjectOpen = false;
+  // Set while the open project's protection mode is on (projects fill it).
+  bool ProjectProtected = false;
 
   // Device link: the four programmer slots, the shared single-programmer
   // command and reply blocks, slot 1's identity and the device-event state.

@@ -1,0 +1,155 @@
+#include "core/buffers/buffers.h"
+
+#include <algorithm>
+
+#include "core/buffers/buffer_texts.h"
+#include "core/common/checksum.h"
+#include "core/config/config_defaults.h"
+#include "core/workbench.h"
+
+namespace brenvo {
+
+namespace {
+
+void FillArea(ByteArray& bytes, std::uint8_t value) { std::fill_n(bytes.data(), bytes.size(), value); }
+
+// The in-use code length, never more than what is allocated (a chip record
+// could change behind an allocation; nothing may read past it).
+std::uint32_t CodeLength(const Workbench& wb) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(wb.chip.code_size, wb.buffers.CodeBuffer.size()));
+}
+
+std::uint32_t FixedLength(std::uint32_t size) { return std::min(size, kFixedAreaSize); }
+
+}  // namespace
+
+void BlankCodeBuffer(Workbench& wb) {
+  Buffers& b = wb.buffers;
+  const std::size_t fill = std::min<std::size_t>(b.CodeFillLength, b.CodeBuffer.size());
+  std::fill_n(b.CodeBuffer.data(), fill, wb.chip.DisplayUnit() == 2 ? 0x01 : 0xFF);
+  std::uint8_t odd = 0;
+  if (wb.chip.config_kind == 131) odd = 0x3F;
+  if (wb.chip.config_kind == 132) odd = 0x0F;
+  if (odd != 0) {
+    const std::uint32_t n = CodeLength(wb);
+    for (std::uint32_t i = 1; i < n; i += 2) b.CodeBuffer[i] = odd;
+  }
+  std::fill_n(b.CodeMarks.data(), std::min<std::size_t>(b.CodeFillLength, b.CodeMarks.size()), 0);
+}
+
+void MaskCodeWords(Workbench& wb) {
+  std::uint8_t mask = 0xFF;
+  if (wb.chip.config_kind == 131) mask = 0x3F;
+  if (wb.chip.config_kind == 132) mask = 0x0F;
+  if (mask == 0xFF) return;
+  const std::uint32_t n = CodeLength(wb);
+  for (std::uint32_t i = 1; i < n; i += 2) wb.buffers.CodeBuffer[i] &= mask;
+}
+
+void AllocateForChip(Workbench& wb) {
+  Buffers& b = wb.buffers;
+  b.CodeBuffer.Release();
+  b.CodeMarks.Release();
+  const std::size_t capacity = std::size_t{wb.chip.code_size} + kCodeSlack;
+  b.CodeBuffer.Allocate(capacity);
+  b.CodeMarks.Allocate(capacity);
+  b.CodeFillLength = wb.chip.code_size;
+  // The slack is never shown, saved or summed, but give it a defined value.
+  std::fill_n(b.CodeBuffer.data() + wb.chip.code_size, kCodeSlack, 0xFF);
+  std::fill_n(b.CodeMarks.data() + wb.chip.code_size, kCodeSlack, 0);
+  ClearAllBuffers(wb);
+  b.ActiveArea = kAreaCode;
+}
+
+void ClearAllBuffers(Workbench& wb) {
+  Buffers& b = wb.buffers;
+  BlankCodeBuffer(wb);
+  FillArea(b.DataBuffer, 0xFF);
+  FillArea(b.ExtraBuffer, 0xFF);
+  FillArea(b.DataMarks, 0);
+  FillArea(b.ExtraMarks, 0);
+  SetConfigDefaults(wb.chip, wb.config_block);
+  ShowBufferSum(wb);
+}
+
+void ClearActiveArea(Workbench& wb) {
+  Buffers& b = wb.buffers;
+  switch (b.ActiveArea) {
+    case kAreaCode:
+      BlankCodeBuffer(wb);
+      break;
+    case kAreaData:
+      FillArea(b.DataBuffer, 0xFF);
+      FillArea(b.DataMarks, 0);
+      break;
+    case kAreaConfig:
+      SetConfigDefaults(wb.chip, wb.config_block);
+      break;
+    case kAreaExtra:
+      FillArea(b.ExtraBuffer, 0xFF);
+      FillArea(b.ExtraMarks, 0);
+      break;
+    default:
+      break;
+  }
+  ShowBufferSum(wb);
+}
+
+std::uint32_t ComputeBufferSum(const Workbench& wb) {
+  const Buffers& b = wb.buffers;
+  std::uint32_t sum = ByteSum({b.CodeBuffer.data(), CodeLength(wb)});
+  sum = ByteSum({b.DataBuffer.data(), FixedLength(wb.chip.data_size)}, sum);
+  return ByteSum({b.ExtraBuffer.data(), FixedLength(wb.chip.extra_size)}, sum);
+}
+
+std::uint32_t ShowBufferSum(Workbench& wb) { return wb.buffers.BufferSum = ComputeBufferSum(wb); }
+
+std::string FormatBufferSum(std::uint32_t sum) { return Format("0x%.4X %.4X", sum >> 16, sum & 0xFFFF); }
+
+std::uint32_t ComputeBufferCrc(const Workbench& wb) {
+  const Buffers& b = wb.buffers;
+  std::uint32_t crc = Crc32({b.CodeBuffer.data(), CodeLength(wb)});
+  if (wb.chip.data_size > 0) crc = Crc32({b.DataBuffer.data(), FixedLength(wb.chip.data_size)}, crc);
+  if (wb.chip.extra_size > 0) crc = Crc32({b.ExtraBuffer.data(), FixedLength(wb.chip.extra_size)}, crc);
+  return Crc32(wb.config_block.bytes, crc);
+}
+
+AreaView AreaBuffer(Workbench& wb, int area) {
+  Buffers& b = wb.buffers;
+  switch (area) {
+    case kAreaCode:
+      return {b.CodeBuffer.data(), b.CodeMarks.data(), CodeLength(wb)};
+    case kAreaData:
+      return {b.DataBuffer.data(), b.DataMarks.data(), FixedLength(wb.chip.data_size)};
+    case kAreaExtra:
+      return {b.ExtraBuffer.data(), b.ExtraMarks.data(), FixedLength(wb.chip.extra_size)};
+    default:
+      return {};
+  }
+}
+
+AreaView ActiveAreaBuffer(Workbench& wb) { return AreaBuffer(wb, wb.buffers.ActiveArea); }
+
+bool CheckReservedRange(Workbench& wb, Notifier& notifier) {
+  if ((wb.chip.flags & chip_flags::kReservedRange) == 0) return true;
+  const std::uint32_t start = wb.config.ReservedStart;
+  const std::uint32_t end = std::min(wb.config.ReservedEnd, CodeLength(wb));
+  if (start >= end) return true;
+  std::uint8_t* code = wb.buffers.CodeBuffer.data();
+  if (std::all_of(code + start, code + end, [](std::uint8_t v) { return v == 0xFF; })) return true;
+  notifier.ShowMessage(Pick(texts::kReservedNotBlank, wb.LanguageFlag));
+  std::fill(code + start, code + end, 0xFF);
+  return false;
+}
+
+bool ProtectionGuard(const Workbench& wb, Notifier& notifier) {
+  if (!(wb.ProjectOpen && wb.ProjectProtected)) return false;
+  notifier.ShowMessage(Pick(texts::kProjectProtected, wb.LanguageFlag));
+  return true;
+}
+
+void ClearSelectionMarks(AreaView area) {
+  for (std::uint32_t i = 0; i < area.length; ++i) area.marks[i] &= static_cast<std::uint8_t>(~kMarkSelected);
+}
+
+}  // namespace brenvo

@@ -1,0 +1,94 @@
+// The memory buffers of the selected chip: the code area (allocated anew for
+// every chip, `code_size` + 64 KiB), the fixed 64 KiB data and extra areas, one
+// mark byte per buffer byte, the active area and the buffer checksum. The
+// configuration block lives in Workbench::config_block and the reserved range
+// in Workbench::config.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/buffers/byte_array.h"
+#include "core/common/notifier.h"
+
+namespace brenvo {
+
+struct Workbench;
+
+inline constexpr std::uint32_t kFixedAreaSize = 65536;
+inline constexpr std::uint32_t kCodeSlack = 65536;
+
+// ActiveArea values.
+enum Area : int { kAreaCode = 0, kAreaData = 1, kAreaConfig = 2, kAreaExtra = 3 };
+
+// Mark bits.
+inline constexpr std::uint8_t kMarkChanged = 0x01;
+inline constexpr std::uint8_t kMarkSelected = 0x02;
+
+struct Buffers {
+  Buffers() : DataBuffer(kFixedAreaSize), DataMarks(kFixedAreaSize), ExtraBuffer(kFixedAreaSize),
+              ExtraMarks(kFixedAreaSize) {
+    std::fill_n(DataBuffer.data(), kFixedAreaSize, 0xFF);
+    std::fill_n(ExtraBuffer.data(), kFixedAreaSize, 0xFF);
+    std::fill_n(DataMarks.data(), kFixedAreaSize, 0);
+    std::fill_n(ExtraMarks.data(), kFixedAreaSize, 0);
+  }
+
+  ByteArray CodeBuffer;  // capacity code_size + 65536
+  ByteArray CodeMarks;
+  std::uint32_t CodeFillLength = 0;
+  ByteArray DataBuffer;  // always 65536 bytes
+  ByteArray DataMarks;
+  ByteArray ExtraBuffer;  // always 65536 bytes
+  ByteArray ExtraMarks;
+  int ActiveArea = kAreaCode;
+  std::uint32_t BufferSum = 0;
+};
+
+// One area as the hex view and the edit commands see it.
+struct AreaView {
+  std::uint8_t* data = nullptr;
+  std::uint8_t* marks = nullptr;
+  std::uint32_t length = 0;  // in-use length in bytes
+};
+
+// Frees and re-allocates the code arrays for the selected chip, blanks
+// everything (ClearAllBuffers) and makes the code area active.
+void AllocateForChip(Workbench& wb);
+// Blanks every area, applies the family configuration defaults and
+// recomputes BufferSum.
+void ClearAllBuffers(Workbench& wb);
+// Blanks the active area (the configuration area gets its family defaults)
+// and recomputes BufferSum.
+void ClearActiveArea(Workbench& wb);
+// Fills CodeBuffer over CodeFillLength with the chip's blank value (with the
+// PIC word patterns for config_kind 131/132) and zeroes CodeMarks.
+void BlankCodeBuffer(Workbench& wb);
+// ANDs every odd code byte with 0x3F (config_kind 131) or 0x0F (132).
+void MaskCodeWords(Workbench& wb);
+
+std::uint32_t ComputeBufferSum(const Workbench& wb);
+// Stores ComputeBufferSum() in BufferSum and returns it.
+std::uint32_t ShowBufferSum(Workbench& wb);
+// "0x%.4X %.4X" of a sum, as the checksum field shows it.
+std::string FormatBufferSum(std::uint32_t sum);
+std::uint32_t ComputeBufferCrc(const Workbench& wb);
+
+// The code, data or extra area by ActiveArea (or by `area`); the configuration
+// area has no hex view and gives an empty view.
+AreaView ActiveAreaBuffer(Workbench& wb);
+AreaView AreaBuffer(Workbench& wb, int area);
+
+// After a load: a byte other than 0xFF inside the chip's reserved range is
+// reported and the whole range set blank again. True when it was blank.
+bool CheckReservedRange(Workbench& wb, Notifier& notifier);
+
+// True (after telling the user) when an open project forbids the command.
+bool ProtectionGuard(const Workbench& wb, Notifier& notifier);
+
+// Sets bit 1 of every mark of the area off (the area has just been shown).
+void ClearSelectionMarks(AreaView area);
+
+}  // namespace brenvo

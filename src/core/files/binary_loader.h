@@ -1,0 +1,19 @@
+// Loading a raw binary image into one buffer, whole (mode 0) or taking one byte
+// or one 16-bit word out of every 2- or 4-byte group of the file (modes 1-8,
+// for images that interleave several chips).
+#pragma once
+
+#include <cstdint>
+
+#include "core/files/input_source.h"
+
+namespace brenvo {
+
+inline constexpr int kLoadModeCount = 9;
+
+// Reads from `file_start` on into dst[buffer_start, size). Nothing lands at or
+// beyond `size`. Returns the number of buffer bytes written.
+std::uint64_t LoadBinary(InputSource& in, std::uint8_t* dst, std::uint32_t size, int load_mode,
+                         std::uint32_t file_start, std::uint32_t buffer_start);
+
+}  // namespace brenvo
