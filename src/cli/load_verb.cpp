@@ -1,0 +1,255 @@
+// `brenvo-cli load -c CHIP FILE ...`: selects the chip (fresh blank buffers),
+// loads a binary, Intel HEX or JEDEC file as the open command would, then
+// optionally saves one area as the save command would, dumps areas and
+// prints the buffer checksums. A load error exits 1 but what was loaded
+// before it is still dumped and summed (nothing is saved); a usage error
+// exits 2.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/stderr_notifier.h"
+#include "cli/verb.h"
+#include "core/buffers/buffer_texts.h"
+#include "core/buffers/buffers.h"
+#include "core/catalogue/catalogue.h"
+#include "core/files/file_load.h"
+#include "core/files/file_save.h"
+#include "core/files/jedec.h"
+#include "core/shell/chip_selection.h"
+
+namespace {
+
+using namespace brenvo;
+
+struct Options {
+  std::string chip;
+  std::string file;
+  std::string format;
+  std::string target;
+  int load_mode = 0;
+  int clear_mode = kClearDefault;
+  std::string file_start = "0";
+  std::string buffer_start = "0";
+  std::string out;
+  std::string area = "code";
+  std::string out_format;
+  std::vector<std::string> dumps;
+  bool sum = false;
+};
+
+struct Dump {
+  std::string area;
+  std::uint64_t start = 0;
+  std::optional<std::uint64_t> length;
+};
+
+bool Contains(const std::string& s, const char* a, const char* b) {
+  return s.find(a) != std::string::npos || s.find(b) != std::string::npos;
+}
+
+std::optional<std::uint64_t> ParseHex(const std::string& text, std::uint64_t max = UINT32_MAX) {
+  if (text.empty() || text.size() > 16) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<std::uint64_t>(d);
+    if (v > max) return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<Dump> ParseDump(const std::string& spec) {
+  Dump d;
+  const std::size_t c1 = spec.find(':');
+  d.area = spec.substr(0, c1);
+  static const char* const kAreas[] = {"code", "data", "extra", "config", "userid", "lock"};
+  if (std::find(std::begin(kAreas), std::end(kAreas), d.area) == std::end(kAreas)) return std::nullopt;
+  if (c1 == std::string::npos) return d;
+  const std::size_t c2 = spec.find(':', c1 + 1);
+  const auto start = ParseHex(spec.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1));
+  if (!start) return std::nullopt;
+  d.start = *start;
+  if (c2 != std::string::npos) {
+    d.length = ParseHex(spec.substr(c2 + 1));
+    if (!d.length) return std::nullopt;
+  }
+  return d;
+}
+
+std::span<const std::uint8_t> DumpArea(Workbench& wb, const std::string& area) {
+  if (area == "config") return wb.config_block.config();
+  if (area == "userid") return wb.config_block.user_id();
+  if (area == "lock") return wb.config_block.lock();
+  const int which = area == "data" ? kAreaData : area == "extra" ? kAreaExtra : kAreaCode;
+  const AreaView v = AreaBuffer(wb, which);
+  return {v.data, v.length};
+}
+
+void PrintDump(Workbench& wb, const Dump& d) {
+  const auto bytes = DumpArea(wb, d.area);
+  const std::uint64_t end = d.length ? std::min<std::uint64_t>(bytes.size(), d.start + *d.length) : bytes.size();
+  std::string line;
+  for (std::uint64_t at = d.start; at < end; at += 16) {
+    line = Format("%08X: ", static_cast<unsigned>(at));
+    const std::uint64_t n = std::min<std::uint64_t>(16, end - at);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      if (i != 0) line += ' ';
+      line += Format("%02X", bytes[at + i]);
+    }
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+int TargetOf(const std::string& name) {
+  if (name == "data") return kTargetData;
+  if (name == "config") return kTargetConfig;
+  if (name == "extra") return kTargetExtra;
+  if (name == "all") return kTargetAll;
+  return kTargetCode;
+}
+
+int AreaOf(const std::string& name) {
+  if (name == "data") return kAreaData;
+  if (name == "config") return kAreaConfig;
+  if (name == "extra") return kAreaExtra;
+  return kAreaCode;
+}
+
+int Usage(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return cli::kExitUsage;
+}
+
+// Reads the whole JEDEC file into the fuse map. False after telling the user.
+bool LoadJedec(Workbench& wb, const std::string& path, Notifier& notifier) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    notifier.ShowMessage(Pick(texts::kFileOpenError, wb.LanguageFlag));
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const AreaView code = AreaBuffer(wb, kAreaCode);
+  bool protect_chip = false;
+  const std::size_t used = ReadJedec({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, code.data,
+                                     code.length, protect_chip);
+  ShowBufferSum(wb);
+  if (used != text.size()) {
+    notifier.ShowMessage(Pick(texts::kFileFormatError, wb.LanguageFlag));
+    return false;
+  }
+  return true;
+}
+
+int Run(cli::Context& ctx, const Options& o) {
+  Workbench& wb = ctx.workbench;
+  cli::StderrNotifier notifier;
+
+  std::vector<Dump> dumps;
+  for (const std::string& spec : o.dumps) {
+    const auto d = ParseDump(spec);
+    if (!d) return Usage("--dump: expected AREA[:START[:LENGTH]] with AREA code, data, extra, config, userid or lock");
+    dumps.push_back(*d);
+  }
+  const auto file_start = ParseHex(o.file_start);
+  const auto buffer_start = ParseHex(o.buffer_start);
+  if (!file_start || !buffer_start) return Usage("--file-start/--buffer-start: up to 8 hexadecimal digits");
+
+  auto catalogue = Catalogue::Load(notifier, wb.LanguageFlag);
+  if (!catalogue) return cli::kExitFailed;
+  std::string error;
+  const auto where = catalogue->FindChip(o.chip, &error);
+  const auto chip = where ? catalogue->Record(*where) : std::nullopt;
+  if (!chip) return Usage(error.empty() ? "the chip record cannot be read" : error);
+  SelectChip(wb, *chip);
+
+  std::string format = o.format;
+  if (format.empty()) {
+    if (IsPldProtocol(wb.chip.protocol) || Contains(o.file, ".jed", ".JED")) {
+      format = "jed";
+    } else {
+      format = Contains(o.file, ".hex", ".HEX") ? "hex" : "bin";
+    }
+  }
+  std::string target = o.target;
+  if (target.empty()) target = format == "hex" && HasAllMemoryTarget(wb.chip.config_kind) ? "all" : "code";
+  if (target == "all" && (format != "hex" || !HasAllMemoryTarget(wb.chip.config_kind))) {
+    return Usage("--target all: only for HEX files of chips with config_kind 130-133");
+  }
+
+  bool loaded = true;
+  if (format == "jed") {
+    loaded = LoadJedec(wb, o.file, notifier);
+  } else {
+    LoadRequest req;
+    req.file_name = o.file;
+    req.format = format == "hex" ? kFormatHex : kFormatBinary;
+    req.target = TargetOf(target);
+    req.load_mode = o.load_mode;
+    req.clear_mode = o.clear_mode;
+    req.file_start = static_cast<std::uint32_t>(*file_start);
+    req.buffer_start = static_cast<std::uint32_t>(*buffer_start);
+    const LoadResult r = LoadFile(wb, req, notifier);
+    if (r.status == LoadStatus::kStartOutOfSize) return cli::kExitUsage;
+    loaded = r.status == LoadStatus::kOk || r.status == LoadStatus::kStopped;
+  }
+
+  int exit_code = loaded ? cli::kExitOk : cli::kExitFailed;
+  if (loaded && !o.out.empty()) {
+    std::string path = o.out;
+    std::string out_format = o.out_format;
+    if (out_format.empty()) {
+      out_format = IsPldProtocol(wb.chip.protocol) ? "jed" : Contains(path, ".hex", ".HEX") ? "hex" : "bin";
+    }
+    if ((out_format == "jed") != IsPldProtocol(wb.chip.protocol)) {
+      return Usage("--out-format jed: only for programmable-logic chips, which save nothing else");
+    }
+    wb.buffers.ActiveArea = AreaOf(o.area);
+    const SaveFormat save_format =
+        ResolveSavePath(wb.chip.protocol, out_format == "hex" ? kSaveFilterHex : kSaveFilterBin, path);
+    if (!SaveFile(wb, path, save_format, notifier)) exit_code = cli::kExitFailed;
+  }
+  for (const Dump& d : dumps) PrintDump(wb, d);
+  if (o.sum) {
+    std::printf("BufferSum: %s\n", FormatBufferSum(wb.buffers.BufferSum).c_str());
+    std::printf("BufferCrc: 0x%08X\n", ComputeBufferCrc(wb));
+  }
+  return exit_code;
+}
+
+cli::VerbRegistration registration("load", [](CLI::App& app, cli::Context& ctx) {
+  auto* cmd = app.add_subcommand("load", "Load a binary, Intel HEX or JEDEC file into the buffers of a chip");
+  auto o = std::make_shared<Options>();
+  cmd->add_option("-c,--chip", o->chip, "Chip name, or SHORTNAME:NAME")->required();
+  cmd->add_option("FILE", o->file, "File to load")->required();
+  cmd->add_option("--format", o->format, "bin, hex or jed (default: from the extension)")
+      ->check(CLI::IsMember({"bin", "hex", "jed"}));
+  cmd->add_option("--target", o->target, "code, data, config, extra or all")
+      ->check(CLI::IsMember({"code", "data", "config", "extra", "all"}));
+  cmd->add_option("--load-mode", o->load_mode, "Binary byte extraction 0-8")->check(CLI::Range(0, 8));
+  cmd->add_option("--clear", o->clear_mode, "0 keep, 1 default, 2 0x00, 3 0xFF")->check(CLI::Range(0, 3));
+  cmd->add_option("--file-start", o->file_start, "First file byte / lowest HEX address (hexadecimal)");
+  cmd->add_option("--buffer-start", o->buffer_start, "Buffer index of that byte (hexadecimal)");
+  auto* out = cmd->add_option("-o,--out", o->out, "Save an area to this file after loading");
+  cmd->add_option("--area", o->area, "Area to save: code, data, config or extra")
+      ->check(CLI::IsMember({"code", "data", "config", "extra"}))
+      ->needs(out);
+  cmd->add_option("--out-format", o->out_format, "bin, hex or jed (default: from the extension)")
+      ->check(CLI::IsMember({"bin", "hex", "jed"}))
+      ->needs(out);
+  cmd->add_option("--dump", o->dumps, "Print AREA[:START[:LENGTH]] (hexadecimal) as hex lines")
+      ->allow_extra_args(false);
+  cmd->add_flag("--sum", o->sum, "Print BufferSum and BufferCrc");
+  cmd->callback([&ctx, o] { ctx.exit_code = Run(ctx, *o); });
+});
+
+}  // namespace
