@@ -1,0 +1,189 @@
+// The link against a running brenvo-emu over real sockets: enumeration and
+// slots, hot-plug events through inotify, failed reads after an unplug, the
+// trace, state files across runs, and a clean exit on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "core/link/identity.h"
+#include "core/link/transport.h"
+#include "core/operations/protocol.h"
+#include "core/workbench.h"
+#include "emu_process.h"
+
+namespace brenvo {
+namespace {
+
+using test::EmuProcess;
+using test::TempDir;
+
+struct App {
+  explicit App(const std::filesystem::path& dir) {
+    wb.programmers.transport = MakeSocketTransport(dir.string());
+    wb.programmers.notifier = &notifier;
+  }
+  RecordingNotifier notifier;
+  Workbench wb;
+};
+
+TEST(SocketLinkTest, NoProgrammerLeavesEverySlotNone) {
+  TempDir tmp;
+  App app(tmp.path() / "missing");
+  EXPECT_EQ(FindProgrammers(app.wb.programmers).status, Transport::kEnumOk);
+  EXPECT_EQ(OpenProgrammers(app.wb.programmers), 0);
+  for (int k = 1; k <= 4; ++k) EXPECT_FALSE(app.wb.programmers.IsOpen(k));
+  EXPECT_EQ(IdentifyProgrammer(app.wb).pane_text, kNotConnectedText.en);
+  EXPECT_TRUE(app.notifier.messages.empty());
+}
+
+TEST(SocketLinkTest, FiveProgrammersGiveFourIdentifiedSlots) {
+  TempDir tmp;
+  EmuProcess emu(tmp.path(), {"--programmers", "5", "--model", "danvik", "--firmware", "2.61"});
+  ASSERT_TRUE(emu.running());
+  App app(tmp.path());
+  EXPECT_EQ(OpenProgrammers(app.wb.programmers), 0);
+  EXPECT_EQ(app.wb.programmers.count, 4);
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(app.wb.programmers.slots[static_cast<std::size_t>(k - 1)].Path(),
+              (tmp.path() / ("emu-0" + std::to_string(k))).string());
+    ProgrammerIdentity id;
+    ASSERT_EQ(IdentifyProgrammerAt(app.wb.programmers, app.wb.programmers.HandleOf(k), id), 64);
+    EXPECT_EQ(id.model, kModelDanvik);
+    EXPECT_EQ(id.FirmwareVersion(), 573);
+    EXPECT_EQ(std::string(id.serial.data()), Format("EMU%020d", k));
+  }
+  const IdentifyOutcome out = IdentifyProgrammer(app.wb);
+  EXPECT_EQ(out.pane_text, "Hardware Interface Ver: Danvik V01.2.61");
+  EXPECT_EQ(out.version_message, kReflashText.en);
+}
+
+TEST(SocketLinkTest, UnplugAndPlugReopenEverySlotWhileOtherFilesChangeNothing) {
+  TempDir tmp;
+  EmuProcess emu(tmp.path(), {"--programmers", "2"});
+  App app(tmp.path());
+  OpenProgrammers(app.wb.programmers);
+  auto watch = app.wb.programmers.transport->Watch();
+  ASSERT_NE(watch, nullptr);
+
+  // Somebody else's files in the folder are not programmers.
+  std::ofstream(tmp.path() / "notes.txt") << "x";
+  std::filesystem::create_directory(tmp.path() / "sub");
+  std::filesystem::remove(tmp.path() / "notes.txt");
+  EXPECT_TRUE(WaitForDeviceEvents(*watch, 200).empty());
+  EXPECT_EQ(app.wb.programmers.count, 2);
+
+  const ProgrammerHandle old_one = app.wb.programmers.HandleOf(1);
+  ASSERT_TRUE(emu.Ctl("2 unplug"));
+  auto events = WaitForDeviceEvents(*watch, 5000);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, DeviceEvent::Kind::kRemoval);
+  EXPECT_EQ(events[0].name, "emu-02");
+  IdentifyOutcome out = HandleDeviceChange(app.wb);
+  EXPECT_EQ(app.wb.programmers.count, 1);
+  EXPECT_EQ(out.pane_text, "Hardware Interface Ver: Corvel V01.2.62");
+  EXPECT_EQ(app.wb.link.LinkState, 3);
+  EXPECT_EQ(app.wb.link.LinkEventSeen, 1);
+  // Slot 1 was re-opened too: a handle from before is stale.
+  std::array<std::uint8_t, 5> identify{};
+  EXPECT_EQ(SendCommandTo(app.wb.programmers, old_one, identify), 0);
+
+  ASSERT_TRUE(emu.Ctl("2 plug"));
+  events = WaitForDeviceEvents(*watch, 5000);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, DeviceEvent::Kind::kArrival);
+  HandleDeviceChange(app.wb);
+  EXPECT_EQ(app.wb.programmers.count, 2);
+  EXPECT_TRUE(app.wb.programmers.IsOpen(2));
+
+  ASSERT_TRUE(emu.Ctl("1 unplug"));
+  ASSERT_TRUE(emu.Ctl("2 unplug"));
+  WaitForDeviceEvents(*watch, 5000);
+  out = HandleDeviceChange(app.wb);
+  EXPECT_EQ(out.pane_text, kNotConnectedText.en);
+  EXPECT_EQ(app.wb.link.LinkState, 1);
+  EXPECT_FALSE(emu.Ctl("3 unplug"));
+}
+
+TEST(SocketLinkTest, ReadAfterUnplugFailsWithTheErrorNumber) {
+  TempDir tmp;
+  EmuProcess emu(tmp.path(), {"--programmers", "2"});
+  App app(tmp.path());
+  OpenProgrammers(app.wb.programmers);
+  const ProgrammerHandle two = app.wb.programmers.HandleOf(2);
+  ASSERT_TRUE(emu.Ctl("1 unplug"));
+  ASSERT_TRUE(emu.Ctl("2 unplug"));
+  std::array<std::uint8_t, 64> reply{};
+  SendCommand(app.wb.programmers, std::span<const std::uint8_t>(app.wb.command_block.data(), 5));
+  EXPECT_EQ(ReadReply(app.wb.programmers, reply, 1000), -1);
+  ASSERT_EQ(app.notifier.messages.size(), 1u);
+  EXPECT_EQ(app.notifier.messages[0], Format("Read Error Code:(%d)!", ECONNRESET));
+  int error = 0;
+  EXPECT_EQ(ReadReplyFrom(app.wb.programmers, two, reply, 1000, &error), -1);
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(app.notifier.messages.size(), 1u);
+}
+
+TEST(SocketLinkTest, SilentProgrammerTimesOut) {
+  TempDir tmp;
+  EmuProcess emu(tmp.path(), {});
+  App app(tmp.path());
+  OpenProgrammers(app.wb.programmers);
+  ASSERT_TRUE(emu.Ctl("1 fault timeout=1"));
+  ProgrammerIdentity id;
+  int error = 0;
+  std::array<std::uint8_t, 64> reply{};
+  SendCommandTo(app.wb.programmers, app.wb.programmers.HandleOf(1), std::span<const std::uint8_t>(reply.data(), 5));
+  EXPECT_EQ(ReadReplyFrom(app.wb.programmers, app.wb.programmers.HandleOf(1), reply, 100, &error), -1);
+  EXPECT_EQ(error, ETIMEDOUT);
+  EXPECT_EQ(IdentifyProgrammerAt(app.wb.programmers, app.wb.programmers.HandleOf(1), id), 64);
+}
+
+TEST(SocketLinkTest, TraceAndStateFilesShowWhatCrossedTheLink) {
+  TempDir tmp;
+  const auto dev = tmp.path() / "dev";
+  const auto state = tmp.path() / "state";
+  const auto trace = tmp.path() / "trace.txt";
+  SelectedChip chip;
+  {
+    EmuProcess emu(dev, {"--chip", "SST39SF010A", "--state", state.string(), "--trace", trace.string(),
+                         "--latency-us", "200"});
+    App app(dev);
+    OpenProgrammers(app.wb.programmers);
+    chip.code_size = 0x20000;
+    chip.protocol = 6;
+    ProgrammerChannel ch = ProgrammerChannel::SlotOne(app.wb);
+    ASSERT_EQ(OpenChip(ch, chip, 0).result, kChipReady);
+    const std::vector<std::uint8_t> bytes = {0xDE, 0xAD};
+    ch.Send(EncodeWriteCode(ch.command(), 0x100, bytes));
+    CloseTransaction(ch);
+    // The exchange after the close proves the close (and its save) was handled.
+    EXPECT_EQ(IdentifyProgrammerAt(app.wb.programmers, app.wb.programmers.HandleOf(1), app.wb.identity), 64);
+    std::ifstream code(state / "1" / "code.bin", std::ios::binary);
+    code.seekg(0x100);
+    EXPECT_EQ(code.get(), 0xDE);
+    EXPECT_EQ(code.get(), 0xAD);
+    EXPECT_EQ(emu.Stop(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dev / "emu-01"));  // removed on exit
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(" 1 -> 48 03 06 00 00 00 00 00 00 00 00 00 00 00 00 02 00"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find(" 1 <- 32 00 00"), std::string::npos);
+  EXPECT_NE(text.str().find(" 1 -> 9 20 00 02 00 00 01 00 DE AD"), std::string::npos);
+
+  // A second run starts with what the first one left.
+  EmuProcess again(dev, {"--chip", "SST39SF010A", "--state", state.string()});
+  App app(dev);
+  OpenProgrammers(app.wb.programmers);
+  ProgrammerChannel ch = ProgrammerChannel::SlotOne(app.wb);
+  ch.Send(EncodeReadCode(ch.command(), 0x100, 2));
+  ASSERT_EQ(ch.Read(2, kReplyTimeoutMs), 2);
+  EXPECT_EQ(ch.reply()[0], 0xDE);
+  EXPECT_EQ(ch.reply()[1], 0xAD);
+}
+
+}  // namespace
+}  // namespace brenvo
