@@ -203,8 +203,8 @@ struct Options {
   std::string area = "code";
   int slot = 1;
   std::string areas;
-  std::optional<bool> erase, verify, unprotect;
-  bool protect = false, no_protect = false;
+  bool erase = false, no_erase = false, verify = false, no_verify = false;
+  bool unprotect = false, no_unprotect = false, protect = false, no_protect = false;
   bool blank_check = false, skip_ff = false, no_id_check = false;
   std::string range;
   bool icsp = false, icsp_vcc = false;
@@ -288,15 +288,16 @@ int Run(cli::Context& ctx, const Options& o) {
     req.areas = *areas;
   }
   OperationOptions& opt = req.options;
-  opt.erase_before = o.erase.value_or((chip.flags & chip_flags::kErasable) != 0);
+  // The view's defaults for the chip, then what the command line changes.
+  opt.erase_before = o.erase || ((chip.flags & chip_flags::kErasable) != 0 && !o.no_erase);
   if (opt.erase_before && (chip.flags & chip_flags::kErasable) == 0) {
     return Usage("--erase: this chip cannot be erased");
   }
-  opt.verify_after = o.verify.value_or(true);
+  opt.verify_after = o.verify || !o.no_verify;
   opt.blank_check_before = o.blank_check;
   opt.skip_ff = o.skip_ff && (chip.flags & chip_flags::kSkipFF) != 0;
   opt.check_id = !o.no_id_check && chip.id_length > 0;
-  opt.unprotect_before = o.unprotect.value_or((chip.flags & chip_flags::kUnprotectOption) != 0);
+  opt.unprotect_before = o.unprotect || ((chip.flags & chip_flags::kUnprotectOption) != 0 && !o.no_unprotect);
   opt.protect_after = o.protect || ((chip.flags & chip_flags::kProtectOption) != 0 && !o.no_protect);
   SetWholeRange(chip, opt);
   if (!o.range.empty()) {
@@ -396,11 +397,14 @@ void Register(const char* verb, const char* help, CLI::App& app, cli::Context& c
     cmd->add_option("--areas", o->areas, "Areas: code,data,extra,config,userid,lock,calibration");
   }
   if (name == "program") {
-    cmd->add_flag("--erase,!--no-erase", o->erase, "Erase before programming");
-    cmd->add_flag("--verify,!--no-verify", o->verify, "Verify after programming");
+    cmd->add_flag("--erase", o->erase, "Erase before programming (the default for erasable chips)");
+    cmd->add_flag("--no-erase", o->no_erase, "Do not erase before programming");
+    cmd->add_flag("--verify", o->verify, "Verify after programming (the default)");
+    cmd->add_flag("--no-verify", o->no_verify, "Do not verify after programming");
     cmd->add_flag("--blank-check", o->blank_check, "Blank check before programming");
     cmd->add_flag("--skip-ff", o->skip_ff, "Do not send pages that are all 0xFF");
-    cmd->add_flag("--unprotect,!--no-unprotect", o->unprotect, "Remove write protection before programming");
+    cmd->add_flag("--unprotect", o->unprotect, "Remove write protection before programming");
+    cmd->add_flag("--no-unprotect", o->no_unprotect, "Keep the write protection before programming");
     cmd->add_flag("--protect", o->protect, "Add write protection after programming");
     cmd->add_flag("--no-protect", o->no_protect, "Do not add write protection after programming");
     cmd->add_option("--range", o->range, "START:END in hexadecimal, in the units the view shows");
