@@ -32,9 +32,9 @@ std::string ByteList(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-ChipIdCheck EvaluateChipId(std::span<const std::uint8_t> reply, const SelectedChip& chip, int pic14_id_width,
+ChipIdVerdict EvaluateChipId(std::span<const std::uint8_t> reply, const SelectedChip& chip, int pic14_id_width,
                            std::int32_t language_flag, bool short_forms) {
-  ChipIdCheck result;
+  ChipIdVerdict result;
   const unsigned format = At(reply, 0);
   const unsigned w = WordAt(reply, 2);
   const char* ok = short_forms ? "...OK!" : "......OK!";

@@ -12,7 +12,7 @@
 
 namespace brenvo {
 
-struct ChipIdCheck {
+struct ChipIdVerdict {
   bool match = false;
   std::vector<std::string> log;  // the lines to append to the operation log
 };
@@ -20,7 +20,7 @@ struct ChipIdCheck {
 // Compares the 32-byte ReadChipId reply with the selected chip. `pic14_id_width`
 // (9 or 10) is the ID width of the chip's PIC14 layout, used by format 4.
 // `short_forms` gives the production slots' shorter success lines.
-ChipIdCheck EvaluateChipId(std::span<const std::uint8_t> reply, const SelectedChip& chip, int pic14_id_width,
+ChipIdVerdict EvaluateChipId(std::span<const std::uint8_t> reply, const SelectedChip& chip, int pic14_id_width,
                            std::int32_t language_flag, bool short_forms = false);
 
 // The text the main view shows after Read ID, or nullopt when the reply's

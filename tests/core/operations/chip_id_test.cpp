@@ -16,7 +16,7 @@ std::array<std::uint8_t, 32> Reply(std::initializer_list<std::uint8_t> head) {
   return r;
 }
 
-TEST(ChipIdCheck, EveryFormatMatchesAndLogsItsForm) {
+TEST(ChipIdVerdict, EveryFormatMatchesAndLogsItsForm) {
   struct Case {
     std::array<std::uint8_t, 32> reply;
     std::uint32_t chip_id;
@@ -36,28 +36,28 @@ TEST(ChipIdCheck, EveryFormatMatchesAndLogsItsForm) {
     SelectedChip chip;
     chip.chip_id = c.chip_id;
     chip.id_length = c.id_length;
-    const ChipIdCheck r = EvaluateChipId(c.reply, chip, c.width, 0);
+    const ChipIdVerdict r = EvaluateChipId(c.reply, chip, c.width, 0);
     EXPECT_TRUE(r.match) << c.line;
     EXPECT_EQ(r.log, std::vector<std::string>{c.line});
   }
 }
 
-TEST(ChipIdCheck, MismatchLogsExpectedAndReadInTheReplyForm) {
+TEST(ChipIdVerdict, MismatchLogsExpectedAndReadInTheReplyForm) {
   SelectedChip chip;
   chip.chip_id = 0x1740EF;
   chip.id_length = 3;
-  const ChipIdCheck r = EvaluateChipId(Reply({1, 0, 0xEF, 0x40, 0x18}), chip, 0, 0);
+  const ChipIdVerdict r = EvaluateChipId(Reply({1, 0, 0xEF, 0x40, 0x18}), chip, 0, 0);
   EXPECT_FALSE(r.match);
   ASSERT_EQ(r.log.size(), 4u);
   EXPECT_EQ(r.log[0], "Check ID Error!");
   EXPECT_EQ(r.log[1], "The Chip's ID should be:0x EF 40 17 ");
   EXPECT_EQ(r.log[2], "Checked ID is:0x EF 40 18 ");
-  const ChipIdCheck zh = EvaluateChipId(Reply({3, 0, 0x43, 0x0D}), chip, 0, 1);
+  const ChipIdVerdict zh = EvaluateChipId(Reply({3, 0, 0x43, 0x0D}), chip, 0, 1);
   EXPECT_FALSE(zh.match);
   EXPECT_EQ(zh.log[2], "读到的ID为：0x06A");
 }
 
-TEST(ChipIdCheck, ProductionSlotsUseTheShortForms) {
+TEST(ChipIdVerdict, ProductionSlotsUseTheShortForms) {
   SelectedChip chip;
   chip.chip_id = 0x0D40;
   EXPECT_EQ(EvaluateChipId(Reply({3, 0, 0x43, 0x0D}), chip, 0, 0, true).log.at(0), "ID: 0x06A Rev=0x03...OK!");

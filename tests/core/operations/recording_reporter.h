@@ -2,6 +2,7 @@
 // mismatch prompt from a script.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@ class RecordingReporter : public OperationReporter {
     range_high = high;
   }
   void SetProgressStep(std::uint32_t s) override { step = s; }
-  void StepProgress() override { position += step; positions.push_back(position); }
+  // Like a progress bar, the position never passes the end of the range.
+  void StepProgress() override {
+    position = std::min(position + step, range_high);
+    positions.push_back(position);
+  }
   void SetProgressPosition(std::uint32_t p) override { position = p; positions.push_back(p); }
   void StartTimedStepping(std::chrono::milliseconds) override { ++timed_starts; }
   void StopTimedStepping() override { ++timed_stops; }

@@ -1,0 +1,134 @@
+#include "cli/chip_setup.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "cli/verb.h"
+#include "core/buffers/buffer_texts.h"
+#include "core/buffers/buffers.h"
+#include "core/common/paths.h"
+#include "core/files/file_load.h"
+#include "core/files/jedec.h"
+#include "core/link/device_link.h"
+#include "core/shell/chip_selection.h"
+
+namespace brenvo::cli {
+
+namespace {
+
+std::optional<std::uint32_t> ParseHex32(const std::string& text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : text) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<std::uint32_t>(d);
+  }
+  return v;
+}
+
+int TargetOf(const std::string& name) {
+  if (name == "data") return kTargetData;
+  if (name == "config") return kTargetConfig;
+  if (name == "extra") return kTargetExtra;
+  if (name == "all") return kTargetAll;
+  return kTargetCode;
+}
+
+// Reads the whole JEDEC file into the fuse map. False after telling the user.
+bool LoadJedec(Workbench& wb, const std::string& path, Notifier& notifier) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    notifier.ShowMessage(Pick(texts::kFileOpenError, wb.LanguageFlag));
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const AreaView code = AreaBuffer(wb, kAreaCode);
+  bool protect_chip = false;
+  const std::size_t used = ReadJedec({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, code.data,
+                                     code.length, protect_chip);
+  ShowBufferSum(wb);
+  if (used != text.size()) {
+    notifier.ShowMessage(Pick(texts::kFileFormatError, wb.LanguageFlag));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ContainsEither(const std::string& s, const char* a, const char* b) {
+  return s.find(a) != std::string::npos || s.find(b) != std::string::npos;
+}
+
+bool SelectChipByName(Workbench& wb, const std::string& name, Notifier& notifier) {
+  auto catalogue = Catalogue::Load(notifier, wb.LanguageFlag);
+  if (!catalogue) return false;
+  std::string error;
+  const auto where = catalogue->FindChip(name, &error);
+  const auto chip = where ? catalogue->Record(*where) : std::nullopt;
+  if (!chip) {
+    notifier.ShowMessage(error.empty() ? "the chip record cannot be read" : error);
+    return false;
+  }
+  SelectChip(wb, *chip);
+  return true;
+}
+
+void AddFileLoadOptions(CLI::App* cmd, FileLoadOptions& o) {
+  cmd->add_option("--format", o.format, "bin, hex or jed (default: from the extension)")
+      ->check(CLI::IsMember({"bin", "hex", "jed"}));
+  cmd->add_option("--target", o.target, "code, data, config, extra or all")
+      ->check(CLI::IsMember({"code", "data", "config", "extra", "all"}));
+  cmd->add_option("--load-mode", o.load_mode, "Binary byte extraction 0-8")->check(CLI::Range(0, 8));
+  cmd->add_option("--clear", o.clear_mode, "0 keep, 1 default, 2 0x00, 3 0xFF")->check(CLI::Range(0, 3));
+  cmd->add_option("--file-start", o.file_start, "First file byte / lowest HEX address (hexadecimal)");
+  cmd->add_option("--buffer-start", o.buffer_start, "Buffer index of that byte (hexadecimal)");
+}
+
+int LoadIntoBuffers(Workbench& wb, const FileLoadOptions& o, Notifier& notifier) {
+  const auto file_start = ParseHex32(o.file_start);
+  const auto buffer_start = ParseHex32(o.buffer_start);
+  if (!file_start || !buffer_start) {
+    notifier.ShowMessage("--file-start/--buffer-start: up to 8 hexadecimal digits");
+    return kExitUsage;
+  }
+  std::string format = o.format;
+  if (format.empty()) {
+    if (IsPldProtocol(wb.chip.protocol) || ContainsEither(o.file, ".jed", ".JED")) {
+      format = "jed";
+    } else {
+      format = ContainsEither(o.file, ".hex", ".HEX") ? "hex" : "bin";
+    }
+  }
+  std::string target = o.target;
+  if (target.empty()) target = format == "hex" && HasAllMemoryTarget(wb.chip.config_kind) ? "all" : "code";
+  if (target == "all" && (format != "hex" || !HasAllMemoryTarget(wb.chip.config_kind))) {
+    notifier.ShowMessage("--target all: only for HEX files of chips with config_kind 130-133");
+    return kExitUsage;
+  }
+  if (format == "jed") return LoadJedec(wb, o.file, notifier) ? kExitOk : kExitFailed;
+  LoadRequest req;
+  req.file_name = o.file;
+  req.format = format == "hex" ? kFormatHex : kFormatBinary;
+  req.target = TargetOf(target);
+  req.load_mode = o.load_mode;
+  req.clear_mode = o.clear_mode;
+  req.file_start = *file_start;
+  req.buffer_start = *buffer_start;
+  const LoadResult r = LoadFile(wb, req, notifier);
+  if (r.status == LoadStatus::kStartOutOfSize) return kExitUsage;
+  return r.status == LoadStatus::kOk || r.status == LoadStatus::kStopped ? kExitOk : kExitFailed;
+}
+
+void OpenDeviceDirectory(Workbench& wb, Notifier& notifier) {
+  wb.programmers.transport = MakeSocketTransport(DeviceDir().string());
+  wb.programmers.notifier = &notifier;
+  OpenProgrammers(wb.programmers);
+}
+
+}  // namespace brenvo::cli

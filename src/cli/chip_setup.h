@@ -1,0 +1,42 @@
+// What several verbs share: the catalogue lookup of -c CHIP with the chip
+// selection, loading a file into the buffers the way `load` does, and opening
+// the programmers of the device directory.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+#include "core/catalogue/catalogue.h"
+#include "core/common/notifier.h"
+#include "core/workbench.h"
+
+namespace brenvo::cli {
+
+// Finds CHIP (a name or SHORTNAME:NAME) and selects it: fresh blank buffers
+// and the family defaults. False after printing why (unknown or ambiguous name).
+bool SelectChipByName(Workbench& wb, const std::string& name, Notifier& notifier);
+
+// The load options of `load`, `program` and `verify`.
+struct FileLoadOptions {
+  std::string file;
+  std::string format;  // bin, hex, jed; empty: from the extension
+  std::string target;  // code, data, config, extra, all; empty: the default of the chip and format
+  int load_mode = 0;
+  int clear_mode = 1;
+  std::string file_start = "0";
+  std::string buffer_start = "0";
+};
+void AddFileLoadOptions(CLI::App* cmd, FileLoadOptions& o);
+
+// Loads the file into the selected chip's buffers. Returns kExitOk, kExitFailed
+// after a load error (what was loaded before it stays) or kExitUsage.
+int LoadIntoBuffers(Workbench& wb, const FileLoadOptions& o, Notifier& notifier);
+
+bool ContainsEither(const std::string& s, const char* a, const char* b);
+
+// Opens the programmers of the device directory into the Workbench's slots.
+void OpenDeviceDirectory(Workbench& wb, Notifier& notifier);
+
+}  // namespace brenvo::cli

@@ -1,0 +1,264 @@
+// The chip operations against emulated programmers: every family programs,
+// reads back and verifies; failures stop the operation with their exact texts;
+// the traffic follows the rules the firmware relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/buffers/buffers.h"
+#include "core/catalogue/catalogue.h"
+#include "core/link/identity.h"
+#include "core/operations/chip_operations.h"
+#include "core/shell/chip_selection.h"
+#include "core/workbench.h"
+#include "emulator/in_process_transport.h"
+#include "../../core/operations/recording_reporter.h"
+
+namespace brenvo {
+namespace {
+
+using emu::Area;
+using testing::RecordingReporter;
+
+// Records every command block the link sends, in front of the emulator.
+class TracingTransport final : public Transport {
+ public:
+  explicit TracingTransport(std::shared_ptr<Transport> inner) : inner_(std::move(inner)) {}
+  int Enumerate(std::vector<std::string>& paths, std::size_t limit) override { return inner_->Enumerate(paths, limit); }
+  int Open(const std::string& path, int& error) override { return inner_->Open(path, error); }
+  void Close(int handle) override { inner_->Close(handle); }
+  bool Write(int handle, std::span<const std::uint8_t> block, int& error) override {
+    sent.emplace_back(block.begin(), block.end());
+    return inner_->Write(handle, block, error);
+  }
+  int Read(int handle, std::span<std::uint8_t> buffer, std::uint32_t timeout_ms, int& error) override {
+    return inner_->Read(handle, buffer, timeout_ms, error);
+  }
+  std::unique_ptr<DeviceWatch> Watch() override { return inner_->Watch(); }
+  std::vector<std::vector<std::uint8_t>> sent;
+
+ private:
+  std::shared_ptr<Transport> inner_;
+};
+
+const Catalogue& TheCatalogue() {
+  static SilentNotifier silent;
+  static std::unique_ptr<Catalogue> catalogue = Catalogue::Load(silent, 0);
+  return *catalogue;
+}
+
+SelectedChip ChipNamed(const char* name) {
+  std::string error;
+  const auto where = TheCatalogue().FindChip(name, &error);
+  EXPECT_TRUE(where.has_value()) << error;
+  return where ? *TheCatalogue().Record(*where) : SelectedChip{};
+}
+
+// A Workbench on one emulated programmer holding `truth`, with `selected`
+// chosen in the application.
+struct Bench {
+  explicit Bench(const SelectedChip& selected, std::optional<SelectedChip> truth = std::nullopt)
+      : emulator(1, {}, truth ? truth : selected),
+        tracer(std::make_shared<TracingTransport>(emulator.transport())) {
+    wb.programmers.transport = tracer;
+    wb.programmers.notifier = &notifier;
+    OpenProgrammers(wb.programmers);
+    IdentifyProgrammer(wb);
+    SelectChip(wb, selected);
+  }
+
+  // Runs one operation as the dialog does: start sequence, then the worker.
+  bool Run(OperationCode code, std::optional<AreaChoices> areas = std::nullopt,
+           std::optional<OperationOptions> options = std::nullopt) {
+    OperationRequest req;
+    req.code = code;
+    req.areas = areas ? *areas : DefaultAreas(code, wb.chip);
+    if (options) {
+      req.options = *options;
+    } else {
+      req.options.erase_before = (wb.chip.flags & chip_flags::kErasable) != 0;
+      req.options.check_id = wb.chip.id_length > 0;
+      SetWholeRange(wb.chip, req.options);
+    }
+    reporter = RecordingReporter();
+    ProgrammerChannel ch = ProgrammerChannel::SlotOne(wb);
+    state = OperationState();
+    if (StartOperation(wb, ch, req, reporter, state)) RunOperationWorker(wb, ch, req, reporter, state);
+    return !state.StopFlag;
+  }
+
+  std::vector<std::uint8_t>& ChipArea(Area a) {
+    return *emulator.With(1, [a](emu::EmulatedProgrammer& p) { return &p.area(a); });
+  }
+  std::span<std::uint8_t> Code() { return {wb.buffers.CodeBuffer.data(), wb.chip.code_size}; }
+  std::span<std::uint8_t> Data() { return {wb.buffers.DataBuffer.data(), wb.chip.data_size}; }
+
+  void FillRandom(std::span<std::uint8_t> bytes, unsigned seed, std::uint8_t mask = 0xFF) {
+    std::mt19937 rng(seed);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng()) & mask;
+    ShowBufferSum(wb);
+  }
+
+  Workbench wb;
+  RecordingNotifier notifier;
+  emu::InProcessEmulator emulator;
+  std::shared_ptr<TracingTransport> tracer;
+  RecordingReporter reporter;
+  OperationState state;
+};
+
+std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
+
+TEST(ChipOperations, EveryFamilyProgramsReadsBackAndVerifies) {
+  const char* chips[] = {"W25Q80DV", "AT28C256", "AM27C256", "ATMEGA8", "PIC16F628A", "AT24C02", "GAL16V8"};
+  for (const char* name : chips) {
+    SCOPED_TRACE(name);
+    Bench b(ChipNamed(name));
+    const bool fuses = b.wb.chip.DisplayUnit() == 2;
+    b.FillRandom(b.Code(), 1, fuses ? 1 : 0xFF);
+    if (b.wb.chip.config_kind == 131) {
+      MaskCodeWords(b.wb);  // 14-bit words hold nothing above bit 13
+      ShowBufferSum(b.wb);
+    }
+    b.FillRandom(b.Data(), 2);
+    const auto code = Bytes(b.Code());
+    const auto data = Bytes(b.Data());
+    ASSERT_TRUE(b.Run(OperationCode::kProgram)) << b.reporter.status;
+    EXPECT_EQ(b.ChipArea(Area::kCode), code);
+    if (!data.empty()) {
+      EXPECT_EQ(b.ChipArea(Area::kData), data);
+    }
+
+    ClearAllBuffers(b.wb);
+    ASSERT_TRUE(b.Run(OperationCode::kRead)) << b.reporter.status;
+    EXPECT_EQ(Bytes(b.Code()), code);
+    EXPECT_EQ(Bytes(b.Data()), data);
+    ASSERT_TRUE(b.Run(OperationCode::kVerify)) << b.reporter.status;
+    EXPECT_EQ(b.reporter.status, "Verify Result: Successful! ");
+  }
+}
+
+TEST(ChipOperations, ReadOfAnOddSizeUsesARemainderBlockAndProgressReachesTheEnd) {
+  SelectedChip chip = ChipNamed("AT28C256");
+  chip.code_size = 1000;
+  chip.read_block = 0;  // 128-byte blocks
+  chip.data_size = 0;
+  Bench b(chip);
+  b.FillRandom(b.ChipArea(Area::kCode), 3);
+  ASSERT_TRUE(b.Run(OperationCode::kRead, AreaChoices{.code = true}));
+  EXPECT_EQ(Bytes(b.Code()), b.ChipArea(Area::kCode));
+  std::vector<std::uint32_t> lengths;
+  for (const auto& cmd : b.tracer->sent) {
+    if (cmd[0] == 0x21) lengths.push_back(cmd[2] | (cmd[3] << 8));
+  }
+  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{128, 128, 128, 128, 128, 128, 128, 104}));
+  // Progress climbs to 1000 and never goes backwards before the end resets it.
+  const auto& p = b.reporter.positions;
+  const auto top = std::max_element(p.begin(), p.end());
+  EXPECT_EQ(*top, 1000u);
+  EXPECT_TRUE(std::is_sorted(p.begin() + 1, top + 1));
+}
+
+TEST(ChipOperations, VerifyCountsDifferencesAndAsksAsTheUserAnswers) {
+  Bench b(ChipNamed("W25Q80DV"));
+  ASSERT_TRUE(b.Run(OperationCode::kProgram));
+  for (std::uint32_t at : {0x10u, 0x20u, 0x30u, 0x40u, 0x50u}) b.wb.buffers.CodeBuffer.data()[at] = 0x00;
+  b.reporter.answers = {MismatchChoice::kContinue, MismatchChoice::kContinue, MismatchChoice::kMarkAll};
+  OperationRequest req;
+  b.reporter = RecordingReporter();
+  b.reporter.answers = {MismatchChoice::kContinue, MismatchChoice::kContinue, MismatchChoice::kMarkAll};
+  ProgrammerChannel ch = ProgrammerChannel::SlotOne(b.wb);
+  req.code = OperationCode::kVerify;
+  req.areas = AreaChoices{.code = true};
+  req.options.check_id = true;
+  OperationState state;
+  ASSERT_TRUE(StartOperation(b.wb, ch, req, b.reporter, state));
+  RunOperationWorker(b.wb, ch, req, b.reporter, state);
+  EXPECT_EQ(b.reporter.prompts.size(), 3u);
+  EXPECT_EQ(state.differences, 5u);
+  EXPECT_EQ(b.reporter.status, "Verify Result(differencequantity):    5");
+  EXPECT_TRUE(b.reporter.status_stopped);
+  EXPECT_EQ(std::count(b.wb.buffers.CodeMarks.data(), b.wb.buffers.CodeMarks.data() + b.wb.chip.code_size, 1), 5);
+  // Verify and blank check end their transaction with the 8-byte close.
+  EXPECT_EQ(b.tracer->sent.back().size(), 8u);
+  EXPECT_EQ(b.tracer->sent.back()[0], 0x04);
+}
+
+TEST(ChipOperations, FailuresStopWithTheirTexts) {
+  {
+    SCOPED_TRACE("chip ID mismatch");
+    Bench b(ChipNamed("W25Q80DV"), ChipNamed("W25Q16DV"));
+    EXPECT_FALSE(b.Run(OperationCode::kRead));
+    EXPECT_EQ(b.reporter.log.at(0), "Check ID Error!");
+    EXPECT_EQ(b.reporter.log.at(1), "The Chip's ID should be:0x EF 40 14 ");
+    EXPECT_EQ(b.reporter.log.at(2), "Checked ID is:0x EF 40 15 ");
+  }
+  {
+    SCOPED_TRACE("overcurrent at open");
+    Bench b(ChipNamed("W25Q80DV"));
+    b.emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("overcurrent", nullptr); });
+    EXPECT_FALSE(b.Run(OperationCode::kProgram));
+    EXPECT_EQ(b.reporter.status, Pick(kOvercurrentText, 0));
+  }
+  {
+    SCOPED_TRACE("a write that does not verify, reported at the poll after page 20");
+    Bench b(ChipNamed("W25Q80DV"));
+    b.FillRandom(b.Code(), 4);
+    const std::uint32_t bad = 20 * b.wb.chip.write_block + 5;
+    b.emulator.With(1, [bad](emu::EmulatedProgrammer& p) {
+      return p.ApplyFault("verify-fail=" + std::to_string(bad), nullptr);
+    });
+    OperationOptions o;
+    SetWholeRange(b.wb.chip, o);
+    o.erase_before = true;
+    EXPECT_FALSE(b.Run(OperationCode::kProgram, std::nullopt, o));
+    EXPECT_EQ(b.reporter.status,
+              Format("ERROR!  Address:0x%.6X   Buffer Data:0x%.2X   Verify:0x%.2X", bad, b.Code()[bad], 0xFF));
+    EXPECT_EQ(b.reporter.log.back(), "Programming Stopped! ");
+  }
+  {
+    SCOPED_TRACE("blank check finds a byte");
+    Bench b(ChipNamed("W25Q80DV"));
+    b.ChipArea(Area::kCode)[0x1234] = 0x5A;
+    EXPECT_FALSE(b.Run(OperationCode::kBlankCheck));
+    EXPECT_EQ(b.reporter.status, "Not Empty!CODE MEMORY ADDR: 0x 001234 CHIP DATA: 0x 5A ");
+  }
+  {
+    SCOPED_TRACE("the programmer disappears during the read");
+    Bench b(ChipNamed("W25Q80DV"));
+    b.emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("vanish=12", nullptr); });
+    EXPECT_FALSE(b.Run(OperationCode::kRead));
+    EXPECT_EQ(b.reporter.log.back(), "Read Stpped!");
+    EXPECT_NE(b.reporter.status, "Read finished successfully!");
+  }
+}
+
+TEST(ChipOperations, ProgramTrafficPollsEveryTwentyPagesAndSkipsBlankPages) {
+  SelectedChip chip = ChipNamed("W25Q80DV");
+  Bench b(chip);
+  std::fill(b.Code().begin(), b.Code().end(), 0xFF);
+  std::fill_n(b.Code().begin(), 256 * 41, 0x00);  // pages 0-40 hold data, the rest is blank
+  ShowBufferSum(b.wb);
+  OperationOptions o;
+  SetWholeRange(b.wb.chip, o);
+  o.skip_ff = true;
+  o.verify_after = false;
+  ASSERT_TRUE(b.Run(OperationCode::kProgram, AreaChoices{.code = true}, o));
+  // A status poll is the command right after a page.
+  int pages = 0;
+  std::vector<int> polls_after;
+  const auto& sent = b.tracer->sent;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i][0] != 0x20) continue;
+    ++pages;
+    if (i + 1 < sent.size() && sent[i + 1][0] == 0xFE) polls_after.push_back(pages - 1);
+  }
+  EXPECT_EQ(pages, 41);
+  EXPECT_EQ(polls_after, (std::vector<int>{0, 20, 40}));
+}
+
+}  // namespace
+}  // namespace brenvo
