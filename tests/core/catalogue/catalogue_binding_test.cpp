@@ -117,7 +117,7 @@ TEST_F(CatalogueRecords, CopiesTheRecordFieldByField) {
 
   auto pic = catalogue_->Record(Find("pic16f877a"));
   ASSERT_TRUE(pic);
-  EXPECT_EQ(pic->chip_id, 0x0E20u);
+  EXPECT_EQ(pic->chip_id, 0x0E20u >> 5);  // the ID part of the device-ID word 0x0E20
   EXPECT_EQ(pic->data_size, 256u);
   EXPECT_EQ(pic->DisplayUnit(), 1);
   EXPECT_EQ(pic->code_size, 16384u);

@@ -113,7 +113,7 @@ struct Bench {
 std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 TEST(ChipOperations, EveryFamilyProgramsReadsBackAndVerifies) {
-  const char* chips[] = {"W25Q80DV", "AT28C256", "AM27C256", "ATMEGA8", "PIC16F628A", "AT24C02", "GAL16V8"};
+  const char* chips[] = {"W25Q80DV", "AT28C256", "AM27C256", "ATMEGA8", "PIC16F628A", "AT24C02", "GAL16V8D", "GAL22V10D"};
   for (const char* name : chips) {
     SCOPED_TRACE(name);
     Bench b(ChipNamed(name));
