@@ -29,6 +29,10 @@ struct Workbench {
 
   // Set while a project file is open.
   bool ProjectOpen = false;
+
+  // The programming interface the main view chose: 0 the ZIF socket, bit 7
+  // the ICSP port, bit 0 VCC supplied to the target through ICSP.
+  std::uint8_t InterfaceByte = 0;
 };
 
 }  // namespace brenvo
