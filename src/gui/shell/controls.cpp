@@ -5,7 +5,18 @@
 #include <QLabel>
 #include <QLineEdit>
 
+// Resources compiled into a static library are registered by hand.
+static void InitBrenvoResources() { Q_INIT_RESOURCE(brenvo); }
+
 namespace brenvo::gui {
+
+void EnsureResources() {
+  static const bool done = [] {
+    InitBrenvoResources();
+    return true;
+  }();
+  (void)done;
+}
 
 int ControlId(const QObject* object) {
   const QVariant v = object->property(kControlIdProperty);

@@ -22,6 +22,9 @@ W* WithId(W* widget, int id) {
   return widget;
 }
 
+// Registers the icons; every window that shows one calls it first.
+void EnsureResources();
+
 int ControlId(const QObject* object);
 int CommandId(const QAction* action);
 

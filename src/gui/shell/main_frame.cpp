@@ -74,6 +74,7 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
                        std::filesystem::path app_dir, QWidget* parent)
     : QMainWindow(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier),
       app_dir_(std::move(app_dir)) {
+  EnsureResources();
   // No sizing border and no maximise box: the form has one size.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -156,6 +156,7 @@ W* Place(W* widget, int id, int x, int y, int w, int h) {
 CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
                          std::filesystem::path app_dir, QWidget* parent)
     : QWidget(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier), app_dir_(std::move(app_dir)) {
+  EnsureResources();
   WithId(static_cast<QWidget*>(this), kFormId);
   BuildControls();
   Relabel();
