@@ -604,7 +604,12 @@ void CTavoloView::OnEndFinished() {
   const EndRounding rounding = RoundEndAddress(workbench_.chip, range_end_->text().toStdString());
   if (!rounding.adjusted) return;
   notifier_.ShowMessage(PageSizeMessage(workbench_.chip.param_c, Language()));
+  // The rounded address is written in lower case; only typing is raised to
+  // upper case, so the filter steps aside for this one text.
+  const QValidator* filter = range_end_->validator();
+  range_end_->setValidator(nullptr);
   range_end_->setText(Qs(rounding.text));
+  range_end_->setValidator(filter);
 }
 
 void CTavoloView::OnInterfaceChosen(int which) {
