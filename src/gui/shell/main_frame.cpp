@@ -159,6 +159,7 @@ QToolBar* CMainFrame::BuildToolBar(int id) {
 }
 
 void CMainFrame::BuildStatusBar() {
+  statusBar()->setSizeGripEnabled(false);  // the frame has one size
   address_pane_ = WithId(new QLabel(statusBar()), cmd::kAddressPane);
   address_pane_->setFixedWidth(100);
   interface_pane_ = WithId(new QLabel(statusBar()), kInterfacePaneId);
