@@ -5,6 +5,7 @@
 // the right top rows.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -135,6 +136,47 @@ class TavoloViewTest : public QObject {
     QVERIFY(!f.Control<QCheckBox>(1031)->isChecked());
     QVERIFY(!f.Control<QCheckBox>(1045)->isChecked() && !f.Control<QCheckBox>(1045)->isEnabled());
     QVERIFY(!f.Control<QCheckBox>(1041)->isEnabled());
+  }
+
+  void InterfaceControlsSetTheInterfaceByte() {
+    Fixture f;
+    f.Choose(test::MakeChip("AT89S52", 2, 1, 0x2000, 0x100000));
+    f.Control<QRadioButton>(1123)->click();  // ICSP: VCC on, notice shown
+    QCOMPARE(int(f.workbench.InterfaceByte), 0x81);
+    QVERIFY(f.Control<QCheckBox>(1145)->isChecked() && f.Control<QCheckBox>(1145)->isEnabled());
+    QCOMPARE(f.notifier.messages.size(), std::size_t{1});
+    QVERIFY(f.notifier.messages[0].find("120 mA") != std::string::npos);
+    f.Control<QCheckBox>(1145)->click();  // no VCC through ICSP
+    QCOMPARE(int(f.workbench.InterfaceByte), 0x80);
+    f.Control<QRadioButton>(1122)->click();  // back to the socket
+    QCOMPARE(int(f.workbench.InterfaceByte), 0);
+    QVERIFY(!f.Control<QCheckBox>(1145)->isChecked() && !f.Control<QCheckBox>(1145)->isEnabled());
+  }
+
+  void SerialOptionNeedsSettingsForTheChip() {
+    Fixture f;
+    f.Choose(test::MakeChip("AT28C256", 1, 3, 0x8000));
+    f.Control<QCheckBox>(1041)->click();
+    QVERIFY(!f.Control<QCheckBox>(1041)->isChecked());
+    QCOMPARE(f.notifier.messages.size(), std::size_t{1});
+    QVERIFY(f.notifier.messages[0].starts_with("Set up the serial numbers"));
+  }
+
+  void ReadIdShowsItsFormOrHides() {
+    Fixture f;
+    f.Choose(test::MakeChip("AT89C51", 2, 1, 0x1000, 0x20));
+    auto* text = f.Control<QLabel>(1043);
+    QVERIFY(!text->isVisibleTo(f.view.get()));
+    const std::uint8_t words[32] = {2, 0, 0x1E, 0x51, 0x06, 0x00};
+    f.view->ShowReadId(words, 9);
+    QVERIFY(text->isVisibleTo(f.view.get()));
+    QCOMPARE(text->text(), QString("511E  0006"));
+    const std::uint8_t unknown[32] = {9};
+    f.view->ShowReadId(unknown, 9);
+    QVERIFY(!text->isVisibleTo(f.view.get()));
+    f.view->ShowReadId(words, 9);
+    f.Choose(test::MakeChip("AT89C52", 2, 1, 0x2000, 0x20));  // a chip change hides it again
+    QVERIFY(!text->isVisibleTo(f.view.get()));
   }
 
   void SramAndLogicChosenByTheUserOpenTheTester() {

@@ -13,6 +13,7 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/operations/chip_id.h"
 #include "core/shell/command_ids.h"
 #include "core/shell/view_rules.h"
 #include "gui/buffers/hex_list_ctrl.h"
@@ -627,6 +628,12 @@ void CTavoloView::OnInterfaceChosen(int which) {
       break;
     default: workbench_.InterfaceByte = static_cast<std::uint8_t>(0x80 | (icsp_vcc_->isChecked() ? 1 : 0)); break;
   }
+}
+
+void CTavoloView::ShowReadId(std::span<const std::uint8_t> reply, int pic14_id_width) {
+  const std::optional<std::string> text = FormatReadIdDisplay(reply, pic14_id_width);
+  chip_id_text_->setText(text ? Qs(*text) : QString());
+  chip_id_text_->setVisible(text.has_value());
 }
 
 std::uint32_t CTavoloView::ParseRangeEdit(const QLineEdit* edit) const {

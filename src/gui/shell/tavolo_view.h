@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "core/catalogue/catalogue.h"
 #include "core/common/notifier.h"
@@ -60,6 +61,10 @@ class CTavoloView : public QWidget {
   std::optional<bool> IsCommandEnabled(int command_id) const;
 
   void Relabel();
+
+  // Shows the answer of Read ID in text 1043 in the form its first byte
+  // names, or hides the text for any other form.
+  void ShowReadId(std::span<const std::uint8_t> reply, int pic14_id_width);
 
   // Area switching and positioning.
   void SwitchArea(int area);
