@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   workbench.LanguageFlag = brenvo::LoadLanguage(brenvo::ApplicationDir());
   const std::unique_ptr<brenvo::Catalogue> catalogue = brenvo::gui::LoadCatalogue(notifier, workbench.LanguageFlag);
 
-  brenvo::gui::CMainFrame frame(workbench, catalogue.get(), notifier, brenvo::ApplicationDir());
+  brenvo::gui::CMainFrame frame(workbench, catalogue.get(), notifier, brenvo::ApplicationDir(), brenvo::DeviceDir());
   notifier.SetParent(&frame);
   frame.show();
   frame.View()->InitialUpdate();

@@ -35,3 +35,9 @@ namespace brenvo::gui {
 std::unique_ptr<Catalogue> LoadCatalogue(Notifier&, std::int32_t) { return nullptr; }
 
 }  // namespace brenvo::gui
+
+namespace brenvo::gui {
+
+std::optional<std::string> ReopenProgrammersAndIdentify(Workbench&, Notifier&) { return std::nullopt; }
+
+}  // namespace brenvo::gui

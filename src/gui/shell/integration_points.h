@@ -76,3 +76,13 @@ namespace brenvo::gui {
 std::unique_ptr<Catalogue> LoadCatalogue(Notifier& notifier, std::int32_t language_flag);
 
 }  // namespace brenvo::gui
+
+namespace brenvo::gui {
+
+// After a device event: close and re-open every programmer slot, identify
+// slot 1, show its version message, and return the interface pane's text.
+// Pending the programmer link: there are no slots to re-open, so nothing
+// changes and the pane keeps its text (nullopt).
+std::optional<std::string> ReopenProgrammersAndIdentify(Workbench& workbench, Notifier& notifier);
+
+}  // namespace brenvo::gui

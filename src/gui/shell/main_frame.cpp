@@ -21,6 +21,8 @@
 #include "core/shell/settings.h"
 #include "core/shell/view_rules.h"
 #include "gui/shell/controls.h"
+#include "gui/shell/device_watch.h"
+#include "gui/shell/integration_points.h"
 #include "gui/shell/frame_texts.h"
 #include "gui/shell/tavolo_view.h"
 
@@ -71,7 +73,7 @@ QIcon IconFor(int id) {
 }  // namespace
 
 CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
-                       std::filesystem::path app_dir, QWidget* parent)
+                       std::filesystem::path app_dir, std::filesystem::path device_dir, QWidget* parent)
     : QMainWindow(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier),
       app_dir_(std::move(app_dir)) {
   EnsureResources();
@@ -92,6 +94,11 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
   setCentralWidget(view_);
   connect(view_, &CTavoloView::CommandStateChanged, this, &CMainFrame::RefreshCommandEnabling);
   connect(view_, &CTavoloView::CurrentAddressChanged, this, &CMainFrame::SetCurrentAddress);
+
+  if (!device_dir.empty()) {
+    auto* watch = new DeviceWatch(device_dir, this);
+    connect(watch, &DeviceWatch::DevicesChanged, this, &CMainFrame::OnDeviceEvent);
+  }
 
   setWindowTitle(QString::fromLatin1(kTitle));
   Relabel();
@@ -227,6 +234,11 @@ void CMainFrame::SetInterfaceText(const QString& text) {
 
 QString CMainFrame::InterfacePaneText() const {
   return Text(kInterfaceLabel, workbench_.LanguageFlag) + interface_text_;
+}
+
+void CMainFrame::OnDeviceEvent() {
+  if (const auto text = ReopenProgrammersAndIdentify(workbench_, notifier_)) SetInterfaceText(Qs(*text));
+  RefreshCommandEnabling();
 }
 
 void CMainFrame::OnCommand(int id) {

@@ -40,9 +40,9 @@ class CMainFrame : public QMainWindow {
   static constexpr int kInterfacePaneId = 8024;
 
   // `catalogue` may be null (library missing). language.dat and config.dat
-  // live in `app_dir`.
+  // live in `app_dir`; programmers appear in `device_dir` (empty: no watch).
   CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
-             std::filesystem::path app_dir, QWidget* parent = nullptr);
+             std::filesystem::path app_dir, std::filesystem::path device_dir = {}, QWidget* parent = nullptr);
 
   CTavoloView* View() const { return view_; }
   CTavoloDoc* Document() const { return document_; }
@@ -63,6 +63,10 @@ class CMainFrame : public QMainWindow {
   // (from the programmer link, after start-up and every device event).
   void SetInterfaceText(const QString& text);
   QString InterfacePaneText() const;
+
+  // A programmer arrived or left: re-open the slots, re-identify slot 1 and
+  // update the interface pane.
+  void OnDeviceEvent();
 
   // Routes a command id as a menu or toolbar click would.
   void OnCommand(int id);
