@@ -17,7 +17,9 @@ enum BrenvoAlgorithmCode {
    * clears bits, no electrical erase. */
   kAlgoParallelEprom = 2,
   /* 25-series SPI NOR flash (JEDEC ID 9Fh, page program, chip erase); also the
-   * set that serial-flash auto-detection indexes. */
+   * set that serial-flash auto-detection indexes. `variant` bit 0: 4-byte
+   * addresses; high nibble 2: 16-pin package. `voltage_a` low nibble: supply,
+   * 0 = 3.3 V, 1 = 1.8 V. */
   kAlgoSpiFlash25 = 3,
   /* 8051 family with option bytes and a factory 64-byte unique value that can
    * be read for the serial-number library (STC-style parts). */
@@ -51,6 +53,10 @@ enum BrenvoAlgorithmCode {
   kAlgo8051Lock = 17,
   /* UV-erasable parallel EPROM, 16-bit wide (27C1024, 27C4096): code shown in words. */
   kAlgoParallelEprom16 = 18,
+  /* Many-time programmable parallel flash erased with a high voltage on the
+   * programmer's VPP/A9 drivers (SST27SF, Winbond W27C): offers the
+   * programming-voltage choice and a protect-chip option. */
+  kAlgoMtpFlash = 19,
   /* 8051 family with an encryption table of the second kind (W78E/SST89 style). */
   kAlgo8051Encryption2 = 133,
   /* Static RAMs (tested, never programmed): 208 = 8-bit SRAM in the ZIF socket. */

@@ -34,7 +34,8 @@ class Catalogue {
  public:
   virtual ~Catalogue() = default;
 
-  // Loads libpellora.so by name (or the absolute path in $BRENVO_CATALOGUE).
+  // Loads libpellora.so by name (or the absolute path in $BRENVO_CATALOGUE;
+  // a relative path there is ignored).
   // On any failure the library is closed, "IC List Dll file error!" goes to
   // `notifier` and nullptr is returned: no export is ever called.
   static std::unique_ptr<Catalogue> Load(Notifier& notifier, std::int32_t language_flag);

@@ -1,0 +1,23 @@
+# Writes a C++ source holding the texts of the built-in catalogue files, so the
+# library carries its data and parses it at load time.
+#   cmake -DOUTPUT=<file.cpp> -DINPUTS=<a.toml|b.toml|...> -P embed_catalogue.cmake
+string(REPLACE "|" ";" inputs "${INPUTS}")
+list(SORT inputs)
+set(body "// Generated from src/catalogue/data/*.toml; do not edit.\n#include \"catalogue/catalogue_table.h\"\n\nnamespace pellora {\n\nconst EmbeddedFile kEmbeddedFiles[] = {\n")
+set(count 0)
+foreach(input IN LISTS inputs)
+  get_filename_component(name ${input} NAME)
+  file(READ ${input} text)
+  string(FIND "${text}" ")PELLORA_TOML\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${input} contains the raw-string delimiter")
+  endif()
+  string(APPEND body "    {\"${name}\", R\"PELLORA_TOML(${text})PELLORA_TOML\"},\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  string(APPEND body "    {nullptr, nullptr},\n")
+endif()
+string(APPEND body "};\n\nconst std::size_t kEmbeddedFileCount = ${count};\n\n}  // namespace pellora\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,219 @@
+// The binding to libpellora: refusing libraries that are missing, incomplete
+// or of another interface version (without calling into them), copying
+// records into SelectedChip, and never reading through a stored index that
+// lies outside the library's lists.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "catalogue/pellora.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/chip_selection.h"
+#include "core/workbench.h"
+
+namespace brenvo {
+namespace {
+
+// Points the loader (and the library's catalogue.d search) somewhere for one
+// test and puts the environment back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+std::filesystem::path FreshHome(const char* test) {
+  auto dir = std::filesystem::temp_directory_path() / ("brenvo_catalogue_" + std::string(test) + "_" +
+                                                       std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "catalogue.d");
+  return dir;
+}
+
+// A library that is missing, lacks an export or answers another interface
+// version is refused with the message; the fakes abort on any call, so
+// reaching the assertions proves nothing was called.
+TEST(CatalogueLoader, RefusesBrokenLibrariesWithoutCallingThem) {
+  const std::string cases[] = {"/nonexistent/libpellora.so", BRENVO_FAKE_MISSING_EXPORT, BRENVO_FAKE_WRONG_VERSION};
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
+    ScopedEnv env("BRENVO_CATALOGUE", path);
+    RecordingNotifier notifier;
+    EXPECT_EQ(Catalogue::Load(notifier, kLanguageEnglish), nullptr);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0], "IC List Dll file error!");
+  }
+  ScopedEnv env("BRENVO_CATALOGUE", "/nonexistent/libpellora.so");
+  RecordingNotifier notifier;
+  EXPECT_EQ(Catalogue::Load(notifier, kLanguageChinese), nullptr);
+  ASSERT_EQ(notifier.messages.size(), 1u);
+  EXPECT_NE(notifier.messages[0], "IC List Dll file error!");  // the Chinese twin
+}
+
+// A relative override would load whatever lies in the current directory;
+// it is ignored and the library is found the ordinary way.
+TEST(CatalogueLoader, IgnoresARelativeOverride) {
+  ScopedEnv env("BRENVO_CATALOGUE", "tests/fakes/libfake_pellora_wrong_version.so");
+  RecordingNotifier notifier;
+  EXPECT_NE(Catalogue::Load(notifier, kLanguageEnglish), nullptr);
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
+class CatalogueRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    catalogue_ = Catalogue::Load(notifier_, kLanguageEnglish);
+    ASSERT_NE(catalogue_, nullptr);
+  }
+  ChipLocation Find(const char* name) {
+    std::string error;
+    auto where = catalogue_->FindChip(name, &error);
+    EXPECT_TRUE(where.has_value()) << error;
+    return where.value_or(ChipLocation{});
+  }
+  RecordingNotifier notifier_;
+  std::unique_ptr<Catalogue> catalogue_;
+};
+
+// Every field lands at its place, the ID keeps its first byte lowest, and
+// the name is copied up to its terminator over the previous name's bytes.
+TEST_F(CatalogueRecords, CopiesTheRecordFieldByField) {
+  SelectedChip previous;
+  std::memset(previous.name.data(), 'X', previous.name.size());
+  previous.pad = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  auto chip = catalogue_->Record(Find("W25Q128JV"), previous);
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->protocol, 3);
+  EXPECT_EQ(chip->chip_type, 1u);
+  EXPECT_EQ(chip->code_size, 16u * 1024 * 1024);
+  EXPECT_EQ(chip->chip_id, 0x1840EFu);
+  EXPECT_EQ(chip->id_length, 3);
+  EXPECT_EQ(chip->write_block, 256u);
+  EXPECT_EQ(chip->Name(), "W25Q128JV");
+  EXPECT_EQ(chip->name[9], '\0');
+  EXPECT_EQ(chip->name[10], 'X');  // beyond the terminator: the previous bytes
+  EXPECT_EQ(chip->name[39], 'X');
+  EXPECT_EQ(chip->pad, previous.pad);
+
+  auto pic = catalogue_->Record(Find("pic16f877a"));
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->chip_id, 0x0E20u);
+  EXPECT_EQ(pic->data_size, 256u);
+  EXPECT_EQ(pic->DisplayUnit(), 1);
+  EXPECT_EQ(pic->code_size, 16384u);
+}
+
+// Indexes from a damaged config.dat or project: refused, never read.
+TEST_F(CatalogueRecords, RefusesIndexesOutsideTheLists) {
+  const std::int32_t makers = catalogue_->ManufacturerCount();
+  const auto first = catalogue_->Manufacturer(0);
+  ASSERT_TRUE(first);
+  const ChipLocation bad[] = {{-1, 0}, {makers, 0}, {0, -1}, {0, first->chip_count}, {INT32_MAX, INT32_MAX}};
+  for (const ChipLocation& where : bad) {
+    EXPECT_FALSE(catalogue_->Record(where)) << where.mfc << "," << where.chip;
+  }
+  EXPECT_FALSE(catalogue_->Manufacturer(makers));
+  EXPECT_TRUE(catalogue_->Record({makers - 1, 0}));
+}
+
+// The stored choice is applied when it is valid; a bad one is reported and
+// the chip selected before stays.
+TEST_F(CatalogueRecords, ApplySelectedChipKeepsThePreviousChipOnABadIndex) {
+  Workbench bench;
+  const ChipLocation where = Find("ATmega8");
+  bench.settings.selected_mfc = where.mfc;
+  bench.settings.selected_chip = where.chip;
+  ASSERT_TRUE(ApplySelectedChip(bench, *catalogue_, notifier_));
+  EXPECT_EQ(bench.chip.Name(), "ATmega8");
+  EXPECT_EQ(bench.chip.chip_id, 0x07931Eu);
+
+  bench.settings.selected_chip = 100000;
+  EXPECT_FALSE(ApplySelectedChip(bench, *catalogue_, notifier_));
+  EXPECT_EQ(bench.chip.Name(), "ATmega8");
+  ASSERT_EQ(notifier_.messages.size(), 1u);
+  EXPECT_NE(notifier_.messages[0].find("100000"), std::string::npos);
+}
+
+TEST_F(CatalogueRecords, FindsChipsByNameOrMakerAndName) {
+  std::string error;
+  EXPECT_TRUE(catalogue_->FindChip("winbond:w25q64jv", &error));
+  EXPECT_FALSE(catalogue_->FindChip("MXIC:W25Q64JV", &error));
+  EXPECT_FALSE(catalogue_->FindChip("W25Q6", &error));  // names match exactly
+  EXPECT_NE(error.find("WINBOND:W25Q64JV"), std::string::npos) << error;  // but similar ones are offered
+  EXPECT_FALSE(catalogue_->FindChip("25", &error));  // matches hundreds: the offer stays short
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 20) << error;
+}
+
+// The user's catalogue.d: a good file adds chips (here one whose name a
+// built-in maker also uses, which makes the plain name ambiguous); a
+// malformed one is reported with its name and line and skipped, and the
+// built-in catalogue still loads.
+TEST(CatalogueUserFiles, AddsGoodFilesAndSkipsMalformedOnes) {
+  const auto home = FreshHome("user");
+  std::ofstream(home / "catalogue.d" / "a_mine.toml") << "[manufacturer]\nshort_name = \"MINE\"\n\n"
+                                                         "[[chip]]\nname = \"W25Q64JV\"\nprotocol = \"kAlgoSpiFlash25\"\n"
+                                                         "chip_type = \"memory\"\ncode_size = 0x800000\nid = [0xEF, 0x40, 0x17]\n";
+  std::ofstream(home / "catalogue.d" / "b_broken.toml") << "[manufacturer]\nshort_name = \"BROKEN\"\n\n[[chip]]\nname = \n";
+  ScopedEnv env("BRENVO_HOME", home.string());
+  RecordingNotifier notifier;
+  auto catalogue = Catalogue::Load(notifier, kLanguageEnglish);
+  ASSERT_NE(catalogue, nullptr);
+  std::string error;
+  EXPECT_FALSE(catalogue->FindChip("W25Q64JV", &error));
+  EXPECT_NE(error.find("MINE:W25Q64JV"), std::string::npos) << error;
+  EXPECT_NE(error.find("WINBOND:W25Q64JV"), std::string::npos) << error;
+  EXPECT_TRUE(catalogue->FindChip("MINE:W25Q64JV", &error));
+  EXPECT_FALSE(catalogue->FindChip("BROKEN:anything", &error));
+  EXPECT_TRUE(catalogue->FindChip("ATmega328P", &error));
+
+  // The library keeps the report for anyone who asks.
+  void* lib = dlopen((std::filesystem::path(BRENVO_BINARY_DIR) / "lib" / "libpellora.so").c_str(), RTLD_NOW);
+  ASSERT_NE(lib, nullptr);
+  auto report = reinterpret_cast<const char* (*)()>(dlsym(lib, "PelloraLoadReport"));
+  ASSERT_NE(report, nullptr);
+  const std::string text = report();
+  EXPECT_NE(text.find("b_broken.toml:5:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("a_mine.toml"), std::string::npos) << text;
+  dlclose(lib);
+  std::filesystem::remove_all(home);
+}
+
+TEST(AdapterNames, NamesByPackageByteZero) {
+  EXPECT_EQ(AdapterNames(0x1C000000), "");
+  EXPECT_EQ(AdapterNames(0x30000001), "TSOP48");
+  EXPECT_EQ(AdapterNames(0x00000107), "TQFP64 DIY");
+  EXPECT_EQ(AdapterNames(0x00000008), "");  // unknown adapters have no name
+  for (const char* name : kAdapterNames) EXPECT_LT(std::strlen(name), kAdapterNameSize);
+}
+
+// The 104-byte block survives decode/encode byte for byte, padding included.
+TEST(SelectedChipBlock, RoundTripsEveryByte) {
+  std::array<std::uint8_t, kSelectedChipSize> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  EXPECT_EQ(EncodeSelectedChip(DecodeSelectedChip(bytes)), bytes);
+  const SelectedChip chip = DecodeSelectedChip(bytes);
+  // Fields are little-endian at their offsets (4, 62, 84, 100).
+  EXPECT_EQ(chip.protocol, 0x0B);
+  EXPECT_EQ(chip.code_size, 0x0EE9C49Fu);
+  EXPECT_EQ(chip.read_block, 0x2601);
+  EXPECT_EQ(chip.id_length, static_cast<std::int32_t>(0x9E79542Fu));
+  EXPECT_EQ(chip.chip_type, 0xEEC9A47Fu);
+}
+
+}  // namespace
+}  // namespace brenvo
