@@ -32,7 +32,9 @@ bool SerialSettingsMatchChip(const Workbench&) { return false; }
 
 namespace brenvo::gui {
 
-std::unique_ptr<Catalogue> LoadCatalogue(Notifier&, std::int32_t) { return nullptr; }
+std::unique_ptr<Catalogue> LoadCatalogue(Notifier& notifier, std::int32_t language_flag) {
+  return Catalogue::Load(notifier, language_flag);
+}
 
 }  // namespace brenvo::gui
 

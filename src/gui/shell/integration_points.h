@@ -70,9 +70,8 @@ bool SerialSettingsMatchChip(const Workbench& workbench);
 
 namespace brenvo::gui {
 
-// The chip catalogue for the application. Pending the catalogue library:
-// Catalogue::Load is not linked in yet, so the application runs without a
-// catalogue (empty chip lists) until it is.
+// The chip catalogue for the application: libpellora.so through
+// Catalogue::Load; nullptr (and the library's error message) without it.
 std::unique_ptr<Catalogue> LoadCatalogue(Notifier& notifier, std::int32_t language_flag);
 
 }  // namespace brenvo::gui
