@@ -162,6 +162,15 @@ class TavoloViewTest : public QObject {
     QVERIFY(f.notifier.messages[0].starts_with("Set up the serial numbers"));
   }
 
+  void PictureClickAsksForTheConnectionDiagram() {
+    Fixture f;
+    QSignalSpy diagram(f.view.get(), &CTavoloView::ConnectionDiagramRequested);
+    QTest::mouseClick(f.Control(1111), Qt::RightButton);
+    QCOMPARE(diagram.count(), 0);
+    QTest::mouseClick(f.Control(1111), Qt::LeftButton);
+    QCOMPARE(diagram.count(), 1);
+  }
+
   void ReadIdShowsItsFormOrHides() {
     Fixture f;
     f.Choose(test::MakeChip("AT89C51", 2, 1, 0x1000, 0x20));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -201,6 +202,8 @@ void CTavoloView::BuildControls() {
   picture->setAlignment(Qt::AlignCenter);
   picture->setPixmap(QIcon(QStringLiteral(":/icons/chip_picture.svg")).pixmap(56, 56));
   picture->setCursor(Qt::WhatsThisCursor);
+  picture->installEventFilter(this);
+  picture_ = picture;
 
   // Programming interface.
   auto* iface = Place(new QGroupBox(this), kInterfaceGroup, 8, 292, 284, 76);
@@ -289,6 +292,15 @@ void CTavoloView::BuildControls() {
   protected_notice_->setAlignment(Qt::AlignCenter);
   protected_notice_->setStyleSheet(QStringLiteral("background: rgb(250,250,250); color: black;"));
   protected_notice_->hide();
+}
+
+bool CTavoloView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == picture_ && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    Q_EMIT ConnectionDiagramRequested();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CTavoloView::Relabel() {

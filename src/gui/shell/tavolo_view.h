@@ -95,10 +95,13 @@ class CTavoloView : public QWidget {
   // numbers, Read ID, self-test, ...), passed on unchanged.
   void CommandRequested(int command_id);
   void CurrentAddressChanged(std::uint32_t address);
+  // A left click on the chip picture: the connection diagram.
+  void ConnectionDiagramRequested();
   // The chip, project or area changed: command enabling must be refreshed.
   void CommandStateChanged();
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildControls();
   void FillRows();
   void LayoutAreaRadios();
@@ -126,6 +129,7 @@ class CTavoloView : public QWidget {
   std::uint32_t saved_code_row_ = 0;
   std::uint32_t saved_data_row_ = 0;
 
+  QLabel* picture_ = nullptr;
   QPushButton* chip_button_ = nullptr;
   QPushButton* recent_button_ = nullptr;
   QMenu* recent_menu_ = nullptr;
