@@ -1,0 +1,27 @@
+// brenvo: the Qt application. Everything but this file is in brenvo_gui.
+#include <QApplication>
+
+#include "core/catalogue/catalogue.h"
+#include "core/common/paths.h"
+#include "core/workbench.h"
+#include "gui/shell/integration_points.h"
+#include "gui/shell/main_frame.h"
+#include "gui/shell/message_box_notifier.h"
+#include "gui/shell/tavolo_view.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Brenvo"));
+  QApplication::setApplicationName(QStringLiteral("Brenvo"));
+
+  brenvo::Workbench workbench;
+  brenvo::gui::MessageBoxNotifier notifier;
+  workbench.LanguageFlag = brenvo::LoadLanguage(brenvo::ApplicationDir());
+  const std::unique_ptr<brenvo::Catalogue> catalogue = brenvo::gui::LoadCatalogue(notifier, workbench.LanguageFlag);
+
+  brenvo::gui::CMainFrame frame(workbench, catalogue.get(), notifier, brenvo::ApplicationDir(), brenvo::DeviceDir());
+  notifier.SetParent(&frame);
+  frame.show();
+  frame.View()->InitialUpdate();
+  return QApplication::exec();
+}

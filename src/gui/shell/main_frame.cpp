@@ -1,0 +1,309 @@
+#include "gui/shell/main_frame.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <map>
+
+#include "core/common/paths.h"
+#include "core/shell/command_ids.h"
+#include "core/shell/settings.h"
+#include "core/shell/view_rules.h"
+#include "gui/shell/controls.h"
+#include "gui/shell/device_watch.h"
+#include "gui/shell/integration_points.h"
+#include "gui/shell/frame_texts.h"
+#include "gui/shell/tavolo_view.h"
+
+namespace brenvo::gui {
+
+namespace {
+
+constexpr Bilingual kInterfaceLabel{"接口版本:", "Interface Ver:"};
+constexpr Bilingual kNoCalculator{
+    "没有找到计算器程序（gnome-calculator、kcalc、galculator 或 xcalc），请先安装其中一个。",
+    "No calculator application was found (gnome-calculator, kcalc, galculator or xcalc); please install one."};
+constexpr Bilingual kNoHelp{"找不到帮助文件：", "The help file is missing: "};
+constexpr Bilingual kCannotOpen{"无法打开：", "Could not open: "};
+constexpr Bilingual kProductTitle{"Brenvo 通用编程器控制软件", "Brenvo universal programmer control software"};
+constexpr Bilingual kContact{"Brenvo 项目  https://www.brenvo.org", "The Brenvo project  https://www.brenvo.org"};
+constexpr Bilingual kSoftwareVersionLabel{"软件版本: V", "Software Ver: V"};
+constexpr Bilingual kFirmwareVersionLabel{"固件版本: ", "Firmware Ver: "};
+constexpr Bilingual kIdentityPlaceholder{"设备代码: --------    序列号: ------------------------",
+                                         "Device code: --------    Serial: ------------------------"};
+constexpr Bilingual kAboutCaption{"关于 Brenvo", "About Brenvo"};
+
+// The one setting that names the project's update page.
+constexpr const char* kUpdateUrlKey = "update/url";
+constexpr const char* kDefaultUpdateUrl = "https://www.brenvo.org/update/";
+
+const std::map<int, const char*>& ToolbarIcons() {
+  static const std::map<int, const char*> icons{
+      {cmd::kOpenFile, "open_file"},       {cmd::kSaveFile, "save_file"},
+      {cmd::kProjectOpen, "open_project"}, {cmd::kProjectSave, "save_project"},
+      {cmd::kCalculator, "calculator"},    {cmd::kReadId, "read_id"},
+      {cmd::kBlankCheck, "blank_check"},   {cmd::kFlashAutoDetect, "auto_detect"},
+      {cmd::kVerify, "verify"},            {cmd::kFillBlock, "fill_block"},
+      {cmd::kRead, "read"},                {cmd::kAbout, "about"},
+      {cmd::kProgram, "program"},          {cmd::kErase, "erase"},
+      {cmd::kTest, "test"},                {cmd::kMultiProgramming, "multi_program"},
+      {cmd::kToolbarSpacer, "spacer"},
+  };
+  return icons;
+}
+
+QIcon IconFor(int id) {
+  const auto& icons = ToolbarIcons();
+  const auto it = icons.find(id);
+  if (it == icons.end()) return {};
+  return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(it->second)));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
+                       std::filesystem::path app_dir, std::filesystem::path device_dir, QWidget* parent)
+    : QMainWindow(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier),
+      app_dir_(std::move(app_dir)) {
+  EnsureResources();
+  // No sizing border and no maximise box: the form has one size.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowIcon(QIcon(QStringLiteral(":/icons/brenvo.svg")));
+  document_ = new CTavoloDoc(this);
+
+  BuildMenus();
+  zh_toolbar_ = BuildToolBar(kChineseToolbarId);
+  en_toolbar_ = BuildToolBar(kEnglishToolbarId);
+  BuildStatusBar();
+
+  workbench_.LanguageFlag = LoadLanguage(app_dir_);
+
+  view_ = new CTavoloView(workbench_, catalogue_, notifier_, app_dir_, this);
+  setCentralWidget(view_);
+  connect(view_, &CTavoloView::CommandStateChanged, this, &CMainFrame::RefreshCommandEnabling);
+  connect(view_, &CTavoloView::CurrentAddressChanged, this, &CMainFrame::SetCurrentAddress);
+
+  if (!device_dir.empty()) {
+    auto* watch = new DeviceWatch(device_dir, this);
+    connect(watch, &DeviceWatch::DevicesChanged, this, &CMainFrame::OnDeviceEvent);
+  }
+
+  setWindowTitle(QString::fromLatin1(kTitle));
+  Relabel();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QAction* CMainFrame::MakeCommand(int id) {
+  auto* action = new QAction(this);
+  action->setProperty(kCommandIdProperty, id);
+  action->setIcon(IconFor(id));
+  action->setIconVisibleInMenu(false);
+  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  commands_.insert(id, action);
+  return action;
+}
+
+void CMainFrame::BuildMenus() {
+  // Drop-downs are laid out from the relabel table: a position the table
+  // does not name is a separator, so the table and the menus cannot drift.
+  std::map<int, std::map<int, int>> items;  // position -> sub -> id
+  for (const MenuRelabelRow& row : MenuRelabelTable()) {
+    if (row.kind == 1) items[row.position][row.sub] = row.id;
+    else items[row.position];
+  }
+  items[kLanguageMenuPosition];
+  for (auto& [position, subs] : items) {
+    QMenu* menu = menuBar()->addMenu(QString());
+    if (position == kLanguageMenuPosition) language_menu_ = menu;
+    int next = 0;
+    for (const auto& [sub, id] : subs) {
+      for (; next < sub; ++next) menu->addSeparator();
+      menu->addAction(MakeCommand(id));
+      next = sub + 1;
+    }
+  }
+  language_menu_->addAction(MakeCommand(cmd::kEnglishCommand));
+  commands_.value(cmd::kChineseCommand)->setCheckable(true);
+  commands_.value(cmd::kEnglishCommand)->setCheckable(true);
+}
+
+QToolBar* CMainFrame::BuildToolBar(int id) {
+  auto* bar = new QToolBar(this);
+  bar->setObjectName(id == kChineseToolbarId ? QStringLiteral("toolbar_zh") : QStringLiteral("toolbar_en"));
+  bar->setProperty(kControlIdProperty, id);
+  bar->setIconSize(QSize(24, 24));
+  bar->setMovable(true);
+  bar->setFloatable(false);
+  for (int command : ToolbarLayout()) {
+    if (command == 0) {
+      bar->addSeparator();
+    } else if (command == cmd::kToolbarSpacer) {
+      // Two placeholders that never do anything.
+      auto* spacer = new QAction(IconFor(command), QString(), bar);
+      spacer->setProperty(kCommandIdProperty, command);
+      spacer->setEnabled(false);
+      bar->addAction(spacer);
+    } else {
+      QAction* action = commands_.value(command);
+      if (action == nullptr) action = MakeCommand(command);
+      bar->addAction(action);
+    }
+  }
+  addToolBar(Qt::TopToolBarArea, bar);
+  return bar;
+}
+
+void CMainFrame::BuildStatusBar() {
+  statusBar()->setSizeGripEnabled(false);  // the frame has one size
+  address_pane_ = WithId(new QLabel(statusBar()), cmd::kAddressPane);
+  address_pane_->setFixedWidth(100);
+  interface_pane_ = WithId(new QLabel(statusBar()), kInterfacePaneId);
+  interface_pane_->setMinimumWidth(350);
+  statusBar()->addPermanentWidget(interface_pane_);
+  statusBar()->addPermanentWidget(address_pane_);
+  SetCurrentAddress(0);
+}
+
+void CMainFrame::Relabel() {
+  const std::int32_t lang = workbench_.LanguageFlag;
+  const QList<QAction*> menus = menuBar()->actions();
+  for (const MenuRelabelRow& row : MenuRelabelTable()) {
+    if (row.position < 0 || row.position >= menus.size()) continue;
+    QMenu* menu = menus[row.position]->menu();
+    const QString text = Qs(IsChinese(lang) ? row.zh : row.en);
+    if (row.kind == 0) {
+      menu->setTitle(text);
+    } else {
+      const QList<QAction*> entries = menu->actions();
+      if (row.sub >= 0 && row.sub < entries.size()) entries[row.sub]->setText(text);
+    }
+  }
+  language_menu_->setTitle(Text(kLanguageMenuTitle, lang));
+  commands_.value(cmd::kEnglishCommand)->setText(Text(kEnglishItem, lang));
+  commands_.value(cmd::kChineseCommand)->setChecked(lang == kLanguageChinese);
+  commands_.value(cmd::kEnglishCommand)->setChecked(lang == kLanguageEnglish);
+
+  for (auto it = commands_.cbegin(); it != commands_.cend(); ++it) {
+    it.value()->setToolTip(Text(ToolTipText(it.key()), lang));
+    it.value()->setStatusTip(Text(StatusTipText(it.key()), lang));
+  }
+  zh_toolbar_->setVisible(lang == kLanguageChinese);
+  en_toolbar_->setVisible(lang != kLanguageChinese);
+  SetInterfaceText(interface_text_);
+  view_->Relabel();
+  RefreshCommandEnabling();
+}
+
+void CMainFrame::SetLanguage(std::int32_t language_flag) {
+  workbench_.LanguageFlag = language_flag;
+  SaveLanguage(app_dir_, language_flag, notifier_);
+  Relabel();
+}
+
+void CMainFrame::RefreshCommandEnabling() {
+  for (auto it = commands_.cbegin(); it != commands_.cend(); ++it) {
+    if (const auto enabled = view_->IsCommandEnabled(it.key())) it.value()->setEnabled(*enabled);
+  }
+}
+
+void CMainFrame::SetCurrentAddress(std::uint32_t address) {
+  current_address_ = address;
+  address_pane_->setText(AddressPaneText());
+}
+
+QString CMainFrame::AddressPaneText() const {
+  return Qs(brenvo::AddressPaneText(current_address_, workbench_.chip.protocol));
+}
+
+void CMainFrame::SetInterfaceText(const QString& text) {
+  interface_text_ = text;
+  interface_pane_->setText(InterfacePaneText());
+}
+
+QString CMainFrame::InterfacePaneText() const {
+  return Text(kInterfaceLabel, workbench_.LanguageFlag) + interface_text_;
+}
+
+void CMainFrame::OnDeviceEvent() {
+  if (const auto text = ReopenProgrammersAndIdentify(workbench_, notifier_)) SetInterfaceText(Qs(*text));
+  RefreshCommandEnabling();
+}
+
+void CMainFrame::OnCommand(int id) {
+  switch (id) {
+    case cmd::kChineseCommand: SetLanguage(kLanguageChinese); break;
+    case cmd::kEnglishCommand: SetLanguage(kLanguageEnglish); break;
+    case cmd::kCalculator: OpenCalculator(); break;
+    case cmd::kHelp: OpenHelp(); break;
+    case cmd::kOnlineUpdate: OpenOnlineUpdate(); break;
+    case cmd::kAbout: ShowAbout(); break;
+    case cmd::kExit: close(); break;
+    default: view_->OnCommand(id); break;
+  }
+}
+
+void CMainFrame::OpenCalculator() {
+  for (const char* name : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty() && QProcess::startDetached(path, {})) return;
+  }
+  notifier_.ShowMessage(Pick(kNoCalculator, workbench_.LanguageFlag));
+}
+
+void CMainFrame::OpenHelp() {
+  const QString page = QString::fromStdString((DataDir() / "help" / "index.html").string());
+  const std::int32_t lang = workbench_.LanguageFlag;
+  if (!QFileInfo::exists(page)) {
+    notifier_.ShowMessage((Text(kNoHelp, lang) + page).toStdString());
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
+    notifier_.ShowMessage((Text(kCannotOpen, lang) + page).toStdString());
+  }
+}
+
+void CMainFrame::OpenOnlineUpdate() {
+  QSettings settings;
+  const QString url = settings.value(QString::fromLatin1(kUpdateUrlKey), QString::fromLatin1(kDefaultUpdateUrl)).toString();
+  if (!QDesktopServices::openUrl(QUrl(url))) {
+    notifier_.ShowMessage((Text(kCannotOpen, workbench_.LanguageFlag) + url).toStdString());
+  }
+}
+
+QString CMainFrame::AboutProgrammerLine() const {
+  const std::int32_t lang = workbench_.LanguageFlag;
+  return Qs(Format("%s%.1d.%.2d       %sNo Device! ", Pick(kSoftwareVersionLabel, lang), 6, 0,
+                   Pick(kFirmwareVersionLabel, lang)));
+}
+
+void CMainFrame::ShowAbout() {
+  const std::int32_t lang = workbench_.LanguageFlag;
+  QDialog dialog(this);
+  dialog.setWindowTitle(Text(kAboutCaption, lang));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* icon = new QLabel(&dialog);
+  icon->setPixmap(QIcon(QStringLiteral(":/icons/brenvo.svg")).pixmap(48, 48));
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
+  for (const QString& line : {Text(kProductTitle, lang), Text(kContact, lang), AboutProgrammerLine(),
+                              Text(kIdentityPlaceholder, lang)}) {
+    layout->addWidget(new QLabel(line, &dialog));
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  dialog.exec();
+}
+
+}  // namespace brenvo::gui

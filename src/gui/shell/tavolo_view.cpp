@@ -1,0 +1,729 @@
+#include "gui/shell/tavolo_view.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QValidator>
+#include <algorithm>
+
+#include "core/operations/chip_id.h"
+#include "core/shell/command_ids.h"
+#include "core/shell/view_rules.h"
+#include "gui/buffers/hex_list_ctrl.h"
+#include "gui/catalogue/chip_select_dlg.h"
+#include "gui/shell/controls.h"
+#include "gui/shell/integration_points.h"
+
+namespace brenvo::gui {
+
+namespace {
+
+// Control ids of the form.
+enum : int {
+  kChipGroup = 1152,
+  kChipButton = 1030,
+  kRecentButton = 1203,
+  kInfoGroup = 1126,
+  kTypeLabel = 1155,
+  kTypeText = 1125,
+  kCapacityLabel = 1135,
+  kCapacityText = 1008,
+  kChecksumLabel = 1132,
+  kChecksumText = 1124,
+  kTimeLabel = 1133,
+  kTimeText = 1134,
+  kPicture = 1111,
+  kChipIdLabel = 1153,
+  kChipIdText = 1043,
+  kInterfaceGroup = 1154,
+  kZif = 1122,
+  kIcsp = 1123,
+  kIcspVcc = 1145,
+  kAreaGroup = 1235,
+  kExtraRadio = 1056,
+  kCodeRadio = 1053,
+  kDataRadio = 1054,
+  kConfigRadio = 1055,
+  kList = 1000,
+  kScroll = 1039,
+  kConfigFrame = 1236,
+  kOptionsGroup = 1156,
+  kErase = 1031,
+  kVerify = 1032,
+  kSkipFF = 1035,
+  kBlankCheck = 1040,
+  kCheckId = 1045,
+  kSerial = 1041,
+  kRangeLabel = 1157,
+  kRangeAll = 1024,
+  kRangePart = 1023,
+  kRangeStart = 1081,
+  kRangeEnd = 1082,
+  kConfigPanel = 1076,
+  kUnprotectFirst = 1092,
+  kProtectAfter = 1093,
+  kUnprotectButton = 1094,
+  kConfigList = 1027,
+  kConfigText1 = 1083,
+  kConfigText2 = 1077,
+  kProtectionGroup = 1020,
+  kProtectionRead = 1025,
+  kProtectionWrite = 1026,
+  kUserIdLabel = 1089,
+  kProtectedNotice = 1136,
+};
+
+constexpr CaptionRow kCaptions[] = {
+    {kChipGroup, "芯片选择", "Chip Select"},
+    {kInfoGroup, "芯片信息", "Chip Information"},
+    {kTypeLabel, "类型:", "Type:"},
+    {kCapacityLabel, "容量:", "Capacity:"},
+    {kChecksumLabel, "校验和:", "Checksum:"},
+    {kTimeLabel, "工程时间:", "Project time:"},
+    {kChipIdLabel, "芯片ID:", "Chip ID:"},
+    {kInterfaceGroup, "编程接口", "Programming Interface"},
+    {kZif, "40脚ZIF锁紧座", "40-pin ZIF socket"},
+    {kIcsp, "ICSP在线编程口", "ICSP port"},
+    {kIcspVcc, "ICSP向目标板供电(VCC)", "ICSP supplies VCC to target"},
+    {kAreaGroup, "缓冲区", "Buffer"},
+    {kCodeRadio, "代码区", "Code"},
+    {kDataRadio, "数据区", "Data"},
+    {kConfigRadio, "配置区", "Config"},
+    {kConfigFrame, "配置编辑", "Configuration"},
+    {kOptionsGroup, "编程选项", "Programming Options"},
+    {kErase, "编程前擦除", "Erase before programming"},
+    {kVerify, "编程后校验", "Verify after programming"},
+    {kSkipFF, "跳过 0xFF", "Skip 0xFF"},
+    {kBlankCheck, "编程前查空", "Blank check before programming"},
+    {kCheckId, "编程前检查芯片ID", "Check chip ID first"},
+    {kSerial, "序列号自动递增", "Auto serial number"},
+    {kRangeLabel, "编程范围:", "Range:"},
+    {kRangeAll, "全部", "All"},
+    {kRangePart, "部分", "Part"},
+    {kConfigPanel, "芯片配置", "Chip Configuration"},
+    {kUnprotectFirst, "编程前解除写保护", "Remove write protection first"},
+    {kProtectAfter, "编程后加写保护", "Write-protect after programming"},
+    {kUnprotectButton, "解除保护", "Unprotect"},
+    {kProtectionGroup, "串行EEPROM保护", "Serial EEPROM Protection"},
+    {kProtectionRead, "读取", "Read"},
+    {kProtectionWrite, "写入", "Write"},
+    {kUserIdLabel, "用户ID:", "User ID:"},
+    {kProtectedNotice, "受保护的工程：部分功能已禁用", "Protected project: some functions are disabled"},
+};
+
+constexpr Bilingual kReadCalibrationCaption{"读取RC校准值", "Read RC Cal."};
+constexpr Bilingual kIcspNotice{
+    "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF 锁紧座上的芯片；\n并检查接线是否正确。",
+    "Use the ICSP connector to reach the target board.\nThe programmer supplies at most 120 mA through "
+    "ICSP.\nRemove any chip from the ZIF socket.\nCheck the wiring before you go on."};
+constexpr Bilingual kSetSerialFirst{
+    "请先设置序列号：<主菜单>--<器件操作>--<自动序列号设置>",
+    "Set up the serial numbers for this chip first: <main menu>--<Device>--<Serial Number Settings>"};
+constexpr Bilingual kRecentTitle{" \t--最近 10 个--", " \t--Recent 10 --"};
+
+// The range edits keep hexadecimal digits only, raised to upper case, both
+// when typed and when pasted.
+class HexRangeValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    QString kept;
+    for (QChar c : input) {
+      const auto filtered = FilterHexKey(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '\0');
+      if (!filtered) return Invalid;
+      kept += QChar(*filtered);
+    }
+    input = kept;
+    return Acceptable;
+  }
+};
+
+template <class W>
+W* Place(W* widget, int id, int x, int y, int w, int h) {
+  WithId(widget, id);
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+}  // namespace
+
+CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
+                         std::filesystem::path app_dir, QWidget* parent)
+    : QWidget(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier), app_dir_(std::move(app_dir)) {
+  EnsureResources();
+  WithId(static_cast<QWidget*>(this), kFormId);
+  BuildControls();
+  Relabel();
+}
+
+void CTavoloView::BuildControls() {
+  setFixedSize(1048, 596);
+
+  // Chip panel.
+  auto* chip_group = Place(new QGroupBox(this), kChipGroup, 8, 4, 284, 62);
+  chip_button_ = Place(new QPushButton(chip_group), kChipButton, 8, 22, 226, 32);
+  recent_button_ = Place(new QPushButton(chip_group), kRecentButton, 240, 22, 36, 32);
+  recent_button_->setIcon(QIcon(QStringLiteral(":/icons/recent_arrow.svg")));
+  connect(chip_button_, &QPushButton::clicked, this, &CTavoloView::SelectChipFromDialog);
+  connect(recent_button_, &QPushButton::clicked, this, [this] {
+    QMenu* menu = BuildRecentMenu();
+    // Right-aligned at the main window's left edge + 220, 125 below its top.
+    const QRect frame = window()->geometry();
+    const QPoint at(frame.left() + 220 - menu->sizeHint().width(), frame.top() + 125);
+    menu->popup(at);
+  });
+
+  auto* info = Place(new QGroupBox(this), kInfoGroup, 8, 70, 284, 150);
+  const int label_w = 90;
+  int y = 22;
+  auto info_row = [&](int label_id, int text_id) {
+    Place(new QLabel(info), label_id, 8, y, label_w, 20);
+    auto* text = Place(new QLabel(info), text_id, 8 + label_w, y, 284 - label_w - 16, 20);
+    y += 24;
+    return text;
+  };
+  type_text_ = info_row(kTypeLabel, kTypeText);
+  capacity_text_ = info_row(kCapacityLabel, kCapacityText);
+  checksum_text_ = info_row(kChecksumLabel, kChecksumText);
+  info_row(kTimeLabel, kTimeText);
+  chip_id_text_ = info_row(kChipIdLabel, kChipIdText);
+  chip_id_label_ = qobject_cast<QLabel*>(FindControl(info, kChipIdLabel));
+  chip_id_text_->hide();
+
+  auto* picture = Place(new QLabel(this), kPicture, 8, 224, 284, 64);
+  picture->setAlignment(Qt::AlignCenter);
+  picture->setPixmap(QIcon(QStringLiteral(":/icons/chip_picture.svg")).pixmap(56, 56));
+  picture->setCursor(Qt::WhatsThisCursor);
+  picture->installEventFilter(this);
+  picture_ = picture;
+
+  // Programming interface.
+  auto* iface = Place(new QGroupBox(this), kInterfaceGroup, 8, 292, 284, 76);
+  zif_ = Place(new QRadioButton(iface), kZif, 8, 22, 130, 22);
+  icsp_ = Place(new QRadioButton(iface), kIcsp, 144, 22, 134, 22);
+  icsp_vcc_ = Place(new QCheckBox(iface), kIcspVcc, 8, 48, 270, 22);
+  connect(zif_, &QRadioButton::clicked, this, [this] { OnInterfaceChosen(0); });
+  connect(icsp_, &QRadioButton::clicked, this, [this] { OnInterfaceChosen(1); });
+  connect(icsp_vcc_, &QCheckBox::clicked, this, [this] { OnInterfaceChosen(2); });
+
+  // Options.
+  auto* options = Place(new QGroupBox(this), kOptionsGroup, 8, 372, 284, 150);
+  erase_ = Place(new QCheckBox(options), kErase, 8, 22, 270, 20);
+  verify_ = Place(new QCheckBox(options), kVerify, 8, 42, 270, 20);
+  skip_ff_ = Place(new QCheckBox(options), kSkipFF, 8, 62, 270, 20);
+  blank_check_ = Place(new QCheckBox(options), kBlankCheck, 8, 82, 270, 20);
+  check_id_ = Place(new QCheckBox(options), kCheckId, 8, 102, 270, 20);
+  serial_ = Place(new QCheckBox(options), kSerial, 8, 122, 270, 20);
+  connect(serial_, &QCheckBox::clicked, this, [this](bool ticked) {
+    if (ticked && !SerialSettingsMatchChip(workbench_)) {
+      serial_->setChecked(false);
+      notifier_.ShowMessage(Pick(kSetSerialFirst, Language()));
+    }
+  });
+
+  // Range.
+  Place(new QLabel(this), kRangeLabel, 8, 530, 70, 22);
+  range_all_ = Place(new QRadioButton(this), kRangeAll, 80, 530, 70, 22);
+  range_part_ = Place(new QRadioButton(this), kRangePart, 160, 530, 70, 22);
+  range_start_ = Place(new QLineEdit(this), kRangeStart, 8, 558, 138, 24);
+  range_end_ = Place(new QLineEdit(this), kRangeEnd, 154, 558, 138, 24);
+  range_start_->setMaxLength(9);
+  range_end_->setMaxLength(8);
+  range_start_->setValidator(new HexRangeValidator(range_start_));
+  range_end_->setValidator(new HexRangeValidator(range_end_));
+  auto* range_group = new QButtonGroup(this);
+  range_group->addButton(range_all_);
+  range_group->addButton(range_part_);
+  connect(range_all_, &QRadioButton::clicked, this, [this] { OnRangeAll(true); });
+  connect(range_part_, &QRadioButton::clicked, this, [this] { OnRangeAll(false); });
+  connect(range_start_, &QLineEdit::textEdited, this, &CTavoloView::OnStartEdited);
+  connect(range_end_, &QLineEdit::textEdited, this, &CTavoloView::OnEndEdited);
+  connect(range_end_, &QLineEdit::editingFinished, this, &CTavoloView::OnEndFinished);
+
+  // Buffer select and list.
+  area_group_ = Place(new QGroupBox(this), kAreaGroup, 300, 4, 740, 48);
+  auto* area_buttons = new QButtonGroup(this);
+  const int area_ids[4] = {kCodeRadio, kDataRadio, kConfigRadio, kExtraRadio};
+  for (int area = 0; area < 4; ++area) {
+    area_radio_[area] = Place(new QRadioButton(area_group_), area_ids[area], 0, 20, 90, 22);
+    area_buttons->addButton(area_radio_[area], area);
+  }
+  connect(area_buttons, &QButtonGroup::idClicked, this, &CTavoloView::SwitchArea);
+
+  list_ = Place(new CHexListCtrl(this), kList, 300, 58, 715, 303);
+  scroll_ = Place(new QScrollBar(Qt::Vertical, this), kScroll, 1016, 58, 18, 303);
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+    if (static_cast<std::uint32_t>(value) != top_row_) SetTopRow(static_cast<std::uint32_t>(value));
+  });
+  connect(list_, &CHexListCtrl::WheelRows, this, &CTavoloView::ScrollBufferRows);
+  config_frame_ = Place(new QGroupBox(this), kConfigFrame, 300, 58, 734, 303);
+  config_frame_->hide();
+
+  // Configuration panel: the family editors fill it.
+  auto* config = Place(new QGroupBox(this), kConfigPanel, 300, 368, 400, 186);
+  unprotect_first_ = Place(new QCheckBox(config), kUnprotectFirst, 8, 22, 250, 20);
+  protect_after_ = Place(new QCheckBox(config), kProtectAfter, 8, 44, 250, 20);
+  Place(new QPushButton(config), kUnprotectButton, 270, 22, 120, 28);
+  auto* config_list = Place(new QLabel(config), kConfigList, 8, 70, 380, 60);
+  config_list->setFrameShape(QFrame::StyledPanel);
+  config_list->setEnabled(false);
+  config_summary_1_ = Place(new QLabel(config), kConfigText1, 8, 136, 380, 20);
+  config_summary_2_ = Place(new QLabel(config), kConfigText2, 8, 158, 380, 20);
+
+  // Serial-EEPROM protection panel.
+  auto* protection = Place(new QGroupBox(this), kProtectionGroup, 708, 368, 326, 186);
+  protection_read_ = Place(new QPushButton(protection), kProtectionRead, 8, 24, 140, 28);
+  auto* protection_write = Place(new QPushButton(protection), kProtectionWrite, 160, 24, 140, 28);
+  Place(new QLabel(protection), kUserIdLabel, 8, 64, 300, 20);
+  protection_read_->setEnabled(false);
+  protection_write->setEnabled(false);
+  protection_write->hide();
+  protection->setEnabled(false);
+
+  protected_notice_ = Place(new QLabel(this), kProtectedNotice, 300, 562, 734, 24);
+  protected_notice_->setAlignment(Qt::AlignCenter);
+  protected_notice_->setStyleSheet(QStringLiteral("background: rgb(250,250,250); color: black;"));
+  protected_notice_->hide();
+}
+
+bool CTavoloView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == picture_ && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    Q_EMIT ConnectionDiagramRequested();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CTavoloView::Relabel() {
+  ApplyCaptionTable(this, kCaptions, Language());
+  area_radio_[kAreaExtra]->setText(Text(ExtraAreaCaption(workbench_.chip), Language()));
+  if (workbench_.chip.config_kind == 129) protection_read_->setText(Text(kReadCalibrationCaption, Language()));
+  UpdateInformationTexts();
+  ConfigChanged();
+}
+
+void CTavoloView::InitialUpdate() {
+  active_area_ = kAreaCode;
+  saved_code_row_ = saved_data_row_ = 0;
+  LoadConfig(app_dir_, workbench_.settings);
+  workbench_.ProjectOpen = false;
+  ApplyChipChange(false);
+  chip_button_->setFocus();
+}
+
+void CTavoloView::ApplyChipChange(bool from_user_choice) {
+  if (from_user_choice) workbench_.ProjectOpen = false;
+
+  // 1. The record, then the recent list (unless a project brought the chip).
+  std::optional<SelectedChip> record;
+  if (catalogue_ != nullptr) {
+    record = catalogue_->Record({workbench_.settings.selected_mfc, workbench_.settings.selected_chip},
+                                workbench_.chip);
+  }
+  // Indexes the catalogue does not have (an old config.dat over a newer
+  // catalogue) give no chip rather than a read outside the lists, and are
+  // not pushed into the recent list.
+  ApplySelectedChipRecord(workbench_, record.value_or(SelectedChip{}));
+  if (record && !workbench_.ProjectOpen) {
+    SaveConfig(app_dir_, workbench_.settings, Language(), notifier_);
+  }
+  const SelectedChip& chip = workbench_.chip;
+
+  // 2-4. Voltage options, chip name, configuration panel.
+  ResetVoltageOptions(workbench_);
+  chip_button_->setText(Qs(chip.Name()));
+
+  // 5. Information texts.
+  UpdateInformationTexts();
+  chip_id_text_->hide();
+
+  // 6. Range.
+  range_end_->setText(Qs(RangeEndText(chip)));
+  range_start_->setText(QString::fromLatin1(kRangeStartText));
+  range_start_->setEnabled(false);
+  range_end_->setEnabled(false);
+  range_all_->setChecked(true);
+
+  // 7. Interface.
+  serial_->setChecked(false);
+  const InterfaceChoice iface = ChooseInterface(chip);
+  zif_->setChecked(iface.zif_checked);
+  zif_->setEnabled(iface.zif_enabled);
+  icsp_->setChecked(iface.icsp_checked);
+  icsp_->setEnabled(iface.icsp_enabled);
+  icsp_vcc_->setChecked(iface.vcc_checked);
+  icsp_vcc_->setEnabled(iface.vcc_enabled);
+  workbench_.InterfaceByte = iface.interface_byte;
+
+  // 8-9. Areas.
+  for (QRadioButton* radio : area_radio_) radio->setChecked(false);
+  area_radio_[kAreaCode]->setChecked(true);
+  active_area_ = kAreaCode;
+  saved_code_row_ = saved_data_row_ = 0;
+  area_radio_[kAreaExtra]->setText(Text(ExtraAreaCaption(chip), Language()));
+  LayoutAreaRadios();
+
+  // 10. Options.
+  const OptionState options = ChooseOptions(chip);
+  skip_ff_->setChecked(false);
+  skip_ff_->setEnabled(options.skip_ff_enabled);
+  verify_->setChecked(true);
+  erase_->setChecked(options.erase_checked);
+  erase_->setEnabled(options.erase_enabled);
+  check_id_->setChecked(options.check_id_checked);
+  check_id_->setEnabled(options.check_id_checked);
+  unprotect_first_->setVisible(options.unprotect_shown);
+  unprotect_first_->setChecked(options.unprotect_shown);
+  protect_after_->setVisible(options.protect_options_shown);
+  protect_after_->setChecked(options.protect_options_shown);
+  serial_->setEnabled(options.serial_enabled);
+  if (chip.config_kind == 129) protection_read_->setText(Text(kReadCalibrationCaption, Language()));
+
+  // 11-12. The list from the first row, blank buffers.
+  list_->SetDisplayUnit(chip.DisplayUnit());
+  list_->SetProvider(BufferCellProvider(workbench_, kAreaCode));
+  ShowList(true);
+  top_row_ = 0;
+  SetScrollRange();
+  ClearAllBuffers(workbench_);
+  FillRows();
+  ConfigChanged();
+  protected_notice_->raise();
+  Q_EMIT CommandStateChanged();
+
+  // 13. SRAMs and logic ICs go straight to their tester.
+  if (from_user_choice && OpensTestAtOnce(chip)) {
+    QMetaObject::invokeMethod(this, [this] { OnCommand(cmd::kTest); }, Qt::QueuedConnection);
+  }
+}
+
+void CTavoloView::LayoutAreaRadios() {
+  for (QRadioButton* radio : area_radio_) radio->hide();
+  const std::vector<int> shown = VisibleAreas(workbench_.chip);
+  constexpr int kWidth = 100;
+  int right = area_group_->width() - 8;
+  for (int area : shown) {
+    QRadioButton* radio = area_radio_[area];
+    radio->setGeometry(right - kWidth, 20, kWidth, 22);
+    radio->setEnabled(true);
+    radio->show();
+    right -= kWidth;
+  }
+}
+
+void CTavoloView::UpdateInformationTexts() {
+  const SelectedChip& chip = workbench_.chip;
+  type_text_->setText(Text(ChipTypeText(chip.chip_type), Language()));
+  capacity_text_->setText(Qs(ChipCapacityText(chip, Language())));
+  checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+}
+
+void CTavoloView::ShowList(bool shown) {
+  list_->setVisible(shown);
+  scroll_->setVisible(shown);
+  config_frame_->setVisible(!shown);
+}
+
+std::uint32_t CTavoloView::AreaRowCount() const { return AreaRows(workbench_.chip, active_area_); }
+
+void CTavoloView::SetScrollRange() {
+  const std::uint32_t rows = AreaRowCount();
+  const std::uint32_t last_top = rows > CHexListCtrl::kVisibleRows ? rows - CHexListCtrl::kVisibleRows : 0;
+  const QSignalBlocker block(scroll_);
+  scroll_->setRange(0, static_cast<int>(std::min<std::uint32_t>(last_top, INT32_MAX)));
+  scroll_->setPageStep(CHexListCtrl::kVisibleRows);
+  scroll_->setValue(static_cast<int>(top_row_));
+}
+
+void CTavoloView::SetTopRow(std::uint32_t row) {
+  top_row_ = row;
+  const QSignalBlocker block(scroll_);
+  scroll_->setValue(static_cast<int>(row));
+  FillRows();
+}
+
+void CTavoloView::FillRows() { list_->SetTopRow(top_row_); }
+
+void CTavoloView::ScrollBufferRows(int rows) {
+  if (ProtectedProjectOpen(workbench_)) return;
+  const std::int64_t rows_total = AreaRowCount();
+  const std::int64_t last_top = std::max<std::int64_t>(0, rows_total - CHexListCtrl::kVisibleRows);
+  const std::int64_t target = std::clamp<std::int64_t>(std::int64_t{top_row_} + rows, 0, last_top);
+  SetTopRow(static_cast<std::uint32_t>(target));
+}
+
+void CTavoloView::SwitchArea(int area) {
+  if (area < kAreaCode || area > kAreaExtra) return;
+  if (active_area_ == kAreaCode) saved_code_row_ = top_row_;
+  if (active_area_ == kAreaData) saved_data_row_ = top_row_;
+  active_area_ = area;
+  area_radio_[area]->setChecked(true);
+  const SelectedChip& chip = workbench_.chip;
+  switch (area) {
+    case kAreaCode:
+      list_->SetDisplayUnit(chip.DisplayUnit());
+      top_row_ = saved_code_row_;
+      break;
+    case kAreaData:
+      list_->SetDisplayUnit(kUnitBytes);
+      top_row_ = saved_data_row_;
+      break;
+    case kAreaExtra:
+      list_->SetDisplayUnit(kUnitBytes);
+      top_row_ = 0;
+      break;
+    default: top_row_ = 0; break;
+  }
+  if (area == kAreaConfig) {
+    ShowList(false);
+    config_frame_->setFocus();
+  } else {
+    list_->SetProvider(BufferCellProvider(workbench_, area));
+    ShowList(true);
+    list_->setFocus();
+  }
+  SetScrollRange();
+  FillRows();
+  Q_EMIT CurrentAddressChanged(static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_);
+  Q_EMIT CommandStateChanged();
+}
+
+void CTavoloView::PositionOnAddress(int area, std::uint32_t address) {
+  const SelectedChip& chip = workbench_.chip;
+  const int unit = area == kAreaCode ? chip.DisplayUnit() : kUnitBytes;
+  list_->SetDisplayUnit(unit);
+  list_->SetProvider(BufferCellProvider(workbench_, area));
+  ShowList(true);
+  std::uint32_t row = address / static_cast<std::uint32_t>(RowWidthFor(unit));
+  if (area == kAreaCode && unit == kUnitWords) row /= 2;
+  const std::uint32_t rows = AreaRowCount();
+  const std::uint32_t last_top = rows > CHexListCtrl::kVisibleRows ? rows - CHexListCtrl::kVisibleRows : 0;
+  top_row_ = std::min(row, last_top);
+  SetScrollRange();
+  list_->setFocus();
+}
+
+void CTavoloView::ShowBufferPosition(int area, std::uint32_t address) {
+  if (ProtectedProjectOpen(workbench_)) return;
+  // The senders number the areas code, data, extra.
+  const int target = area == 1 ? kAreaData : area == 2 ? kAreaExtra : kAreaCode;
+  if (active_area_ == kAreaCode) saved_code_row_ = top_row_;
+  if (active_area_ == kAreaData) saved_data_row_ = top_row_;
+  active_area_ = target;
+  area_radio_[target]->setChecked(true);
+  PositionOnAddress(target, address);
+  FillRows();
+  ConfigChanged();
+  Q_EMIT CommandStateChanged();
+}
+
+void CTavoloView::RefreshBufferView() {
+  FillRows();
+  checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+}
+
+void CTavoloView::ConfigChanged() {
+  const ConfigSummaries summaries = ConfigPanelSummaries(workbench_, Language());
+  config_summary_1_->setText(Qs(summaries.first));
+  config_summary_2_->setText(Qs(summaries.second));
+}
+
+void CTavoloView::BufferCommand(int command, std::uint32_t address) {
+  switch (command) {
+    case 0: ClearAllBuffers(workbench_); break;
+    case 1: ClearActiveArea(workbench_, active_area_); break;
+    case 128: PositionOnAddress(active_area_, address); break;
+    default: break;
+  }
+  RefreshBufferView();
+}
+
+QMenu* CTavoloView::BuildRecentMenu() {
+  delete recent_menu_;
+  recent_menu_ = new QMenu(this);
+  recent_menu_->setStyleSheet(QStringLiteral("QMenu { background-color: rgb(255, 255, 224); }"));
+  const RecentChips& recent = workbench_.settings.recent;
+  const int count = std::clamp(recent.count, 0, kRecentChipsMax);
+  for (int i = 0; i < count; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    QString short_name;
+    QString chip_name;
+    if (catalogue_ != nullptr) {
+      if (auto mfc = catalogue_->Manufacturer(recent.mfc[at])) short_name = Qs(mfc->short_name);
+      if (auto record = catalogue_->Record({recent.mfc[at], recent.chip[at]})) chip_name = Qs(record->Name());
+    }
+    QAction* action = recent_menu_->addAction(short_name + QStringLiteral(" \t") + chip_name);
+    action->setProperty(kCommandIdProperty, cmd::kRecentFirst + i);
+    connect(action, &QAction::triggered, this, [this, i] { ChooseRecent(i); });
+  }
+  QAction* title = recent_menu_->addAction(Text(kRecentTitle, Language()));
+  title->setProperty(kCommandIdProperty, cmd::kRecentTitle);
+  title->setEnabled(false);
+  return recent_menu_;
+}
+
+void CTavoloView::ChooseRecent(int entry) {
+  const RecentChips& recent = workbench_.settings.recent;
+  if (entry < 0 || entry >= std::clamp(recent.count, 0, kRecentChipsMax)) return;
+  workbench_.settings.selected_mfc = recent.mfc[static_cast<std::size_t>(entry)];
+  workbench_.settings.selected_chip = recent.chip[static_cast<std::size_t>(entry)];
+  ApplyChipChange(true);
+}
+
+void CTavoloView::SelectChipFromDialog() {
+  CChipSelectDlg dialog(catalogue_, workbench_.settings.chip_dialog, Language(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  workbench_.settings.selected_mfc = workbench_.settings.chip_dialog.mfc_index;
+  workbench_.settings.selected_chip = workbench_.settings.chip_dialog.chip_index;
+  ApplyChipChange(true);
+}
+
+void CTavoloView::OnRangeAll(bool all) {
+  if (all) {
+    range_end_->setText(Qs(RangeEndText(workbench_.chip)));
+    range_start_->setText(QString::fromLatin1(kRangeStartText));
+    range_start_->setEnabled(false);
+    range_end_->setEnabled(false);
+  } else {
+    range_end_->setEnabled(true);
+    range_start_->setEnabled((workbench_.chip.flags & chip_flags::kRangeStart) != 0);
+  }
+}
+
+void CTavoloView::OnStartEdited() {
+  if (StartAddressOutOfRange(workbench_.chip, range_start_->text().toStdString())) {
+    notifier_.ShowMessage(Pick(kOutOfAddress, Language()));
+    range_start_->clear();
+  }
+}
+
+void CTavoloView::OnEndEdited() {
+  if (EndAddressOutOfRange(workbench_.chip, range_end_->text().toStdString())) {
+    notifier_.ShowMessage(Pick(kOutOfAddress, Language()));
+    range_end_->clear();
+  }
+}
+
+void CTavoloView::OnEndFinished() {
+  const EndRounding rounding = RoundEndAddress(workbench_.chip, range_end_->text().toStdString());
+  if (!rounding.adjusted) return;
+  notifier_.ShowMessage(PageSizeMessage(workbench_.chip.param_c, Language()));
+  // The rounded address is written in lower case; only typing is raised to
+  // upper case, so the filter steps aside for this one text.
+  const QValidator* filter = range_end_->validator();
+  range_end_->setValidator(nullptr);
+  range_end_->setText(Qs(rounding.text));
+  range_end_->setValidator(filter);
+}
+
+void CTavoloView::OnInterfaceChosen(int which) {
+  switch (which) {
+    case 0:
+      workbench_.InterfaceByte = 0;
+      icsp_vcc_->setChecked(false);
+      icsp_vcc_->setEnabled(false);
+      break;
+    case 1:
+      icsp_vcc_->setEnabled(true);
+      icsp_vcc_->setChecked(true);
+      workbench_.InterfaceByte = 0x81;
+      notifier_.ShowMessage(Pick(kIcspNotice, Language()));
+      break;
+    default: workbench_.InterfaceByte = static_cast<std::uint8_t>(0x80 | (icsp_vcc_->isChecked() ? 1 : 0)); break;
+  }
+}
+
+void CTavoloView::ShowReadId(std::span<const std::uint8_t> reply, int pic14_id_width) {
+  const std::optional<std::string> text = FormatReadIdDisplay(reply, pic14_id_width);
+  chip_id_text_->setText(text ? Qs(*text) : QString());
+  chip_id_text_->setVisible(text.has_value());
+}
+
+std::uint32_t CTavoloView::ParseRangeEdit(const QLineEdit* edit) const {
+  bool ok = false;
+  const qulonglong value = edit->text().toULongLong(&ok, 16);
+  return ok ? static_cast<std::uint32_t>(std::min<qulonglong>(value, 0xFFFFFFFFu)) : 0;
+}
+
+std::optional<bool> CTavoloView::IsCommandEnabled(int command_id) const {
+  CommandContext context;
+  context.chip = &workbench_.chip;
+  context.project_open = workbench_.ProjectOpen;
+  context.active_area = active_area_;
+  context.firmware_upgrade_allowed = false;  // decided by the programmer link
+  context.block_selected = false;           // decided by the hex editor
+  return CommandEnabled(command_id, context);
+}
+
+void CTavoloView::RequestOperation(int command_id) {
+  int operation = 0;
+  switch (command_id) {
+    case cmd::kRead: operation = 1; break;
+    case cmd::kProgram: operation = 2; break;
+    case cmd::kBlankCheck: operation = 3; break;
+    case cmd::kVerify: operation = 4; break;
+    case cmd::kErase: operation = 5; break;
+    case cmd::kTest: operation = 6; break;
+    default: return;
+  }
+  if (!CheckFirmwareForOperation(workbench_, notifier_)) return;
+  if (operation == 1 && ProtectedProjectOpen(workbench_)) return;
+  const std::uint32_t start = operation == 5 ? 0 : ParseRangeEdit(range_start_);
+  const std::uint32_t end = operation == 5 ? 0 : ParseRangeEdit(range_end_);
+  Q_EMIT OperationRequested(operation, start, end);
+}
+
+void CTavoloView::OnCommand(int command_id) {
+  switch (command_id) {
+    case cmd::kSelectChip: SelectChipFromDialog(); break;
+    case cmd::kRead:
+    case cmd::kProgram:
+    case cmd::kVerify:
+    case cmd::kBlankCheck:
+    case cmd::kErase:
+    case cmd::kTest: RequestOperation(command_id); break;
+    case cmd::kMultiProgramming:
+      if (!MultiProgrammingAllowed(workbench_.chip)) {
+        notifier_.Beep();
+        notifier_.ShowMessage(Pick(kMultiProgRefused, Language()));
+        break;
+      }
+      if (!CheckFirmwareForOperation(workbench_, notifier_)) break;
+      Q_EMIT MultiProgrammingRequested(ParseRangeEdit(range_start_), ParseRangeEdit(range_end_));
+      break;
+    case cmd::kClearAllBuffers:
+      if (ProtectedProjectOpen(workbench_)) break;
+      ClearAllBuffers(workbench_);
+      RefreshBufferView();
+      ConfigChanged();
+      break;
+    case cmd::kClearCurrentBuffer:
+      if (ProtectedProjectOpen(workbench_)) break;
+      ClearActiveArea(workbench_, active_area_);
+      RefreshBufferView();
+      if (active_area_ == kAreaConfig) ConfigChanged();
+      break;
+    case cmd::kSerialSettings:
+      if (!workbench_.ProjectOpen) serial_->setChecked(false);
+      Q_EMIT CommandRequested(command_id);
+      break;
+    default:
+      if (command_id >= cmd::kRecentFirst && command_id <= cmd::kRecentLast) {
+        ChooseRecent(command_id - cmd::kRecentFirst);
+        break;
+      }
+      Q_EMIT CommandRequested(command_id);
+      break;
+  }
+}
+
+}  // namespace brenvo::gui

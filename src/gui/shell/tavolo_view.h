@@ -1,0 +1,167 @@
+// The main view: the chip panel, the information texts, the interface and
+// option boxes, the range edits, the area radios with the buffer list and its
+// scroll bar, and the places of the configuration and protection panels. It
+// applies every chip change (ApplyChipChange) and turns the chip operation
+// commands into requests for the operation dialogs.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "core/catalogue/catalogue.h"
+#include "core/common/notifier.h"
+#include "core/workbench.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace brenvo::gui {
+
+class CHexListCtrl;
+
+class CTavoloView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kFormId = 101;
+
+  CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
+              std::filesystem::path app_dir, QWidget* parent = nullptr);
+
+  // Start-up: config.dat, then the remembered chip.
+  void InitialUpdate();
+
+  // Applies workbench.settings.selected_mfc/selected_chip to the whole view.
+  // `from_user_choice` is set for the selection dialog and the recent list:
+  // it ends an open project and opens the tester for SRAMs and logic ICs.
+  void ApplyChipChange(bool from_user_choice);
+
+  // The chip-selection dialog (button and menu command 1030).
+  void SelectChipFromDialog();
+
+  // The recent-chip pop-up: ten entries (commands 2524 + i) and a greyed
+  // title; owned by the view and rebuilt on every opening.
+  QMenu* BuildRecentMenu();
+  void ChooseRecent(int entry);
+
+  // Commands routed from the frame's menus and toolbars.
+  void OnCommand(int command_id);
+  // Whether a command is enabled for the current chip and state; nullopt
+  // for commands the view does not decide.
+  std::optional<bool> IsCommandEnabled(int command_id) const;
+
+  void Relabel();
+
+  // Shows the answer of Read ID in text 1043 in the form its first byte
+  // names, or hides the text for any other form.
+  void ShowReadId(std::span<const std::uint8_t> reply, int pic14_id_width);
+
+  // Area switching and positioning.
+  void SwitchArea(int area);
+  int ActiveArea() const { return active_area_; }
+  std::uint32_t TopRow() const { return top_row_; }
+  std::uint32_t AreaRowCount() const;
+
+  CHexListCtrl* BufferList() const { return list_; }
+  QScrollBar* BufferScrollBar() const { return scroll_; }
+
+ public Q_SLOTS:
+  // The view messages: the hex editor, operations and dialogs call them
+  // (queued from worker threads).
+  void ScrollBufferRows(int rows);
+  void RefreshBufferView();
+  void ConfigChanged();
+  // area 0 code, 1 data, 2 extra.
+  void ShowBufferPosition(int area, std::uint32_t address);
+  // 0 clear all buffers, 1 clear the active area, 128 position on `address`, 129 refill.
+  void BufferCommand(int command, std::uint32_t address);
+
+ Q_SIGNALS:
+  // A chip operation passed the view's checks: operation code 1 read,
+  // 2 program, 3 blank check, 4 verify, 5 erase, 6 test, with the range.
+  void OperationRequested(int operation, std::uint32_t start, std::uint32_t end);
+  void MultiProgrammingRequested(std::uint32_t start, std::uint32_t end);
+  // Commands whose dialogs belong to later parts (files, projects, serial
+  // numbers, Read ID, self-test, ...), passed on unchanged.
+  void CommandRequested(int command_id);
+  void CurrentAddressChanged(std::uint32_t address);
+  // A left click on the chip picture: the connection diagram.
+  void ConnectionDiagramRequested();
+  // The chip, project or area changed: command enabling must be refreshed.
+  void CommandStateChanged();
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void BuildControls();
+  void FillRows();
+  void LayoutAreaRadios();
+  void ShowList(bool shown);
+  void SetScrollRange();
+  void PositionOnAddress(int area, std::uint32_t address);
+  void SetTopRow(std::uint32_t row);
+  void UpdateInformationTexts();
+  void OnRangeAll(bool all);
+  void OnStartEdited();
+  void OnEndEdited();
+  void OnEndFinished();
+  void OnInterfaceChosen(int which);
+  void RequestOperation(int command_id);
+  std::uint32_t ParseRangeEdit(const QLineEdit* edit) const;
+  std::int32_t Language() const { return workbench_.LanguageFlag; }
+
+  Workbench& workbench_;
+  const Catalogue* catalogue_;
+  Notifier& notifier_;
+  std::filesystem::path app_dir_;
+
+  int active_area_ = 0;
+  std::uint32_t top_row_ = 0;
+  std::uint32_t saved_code_row_ = 0;
+  std::uint32_t saved_data_row_ = 0;
+
+  QLabel* picture_ = nullptr;
+  QPushButton* chip_button_ = nullptr;
+  QPushButton* recent_button_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
+  QLabel* type_text_ = nullptr;
+  QLabel* capacity_text_ = nullptr;
+  QLabel* checksum_text_ = nullptr;
+  QLabel* chip_id_label_ = nullptr;
+  QLabel* chip_id_text_ = nullptr;
+  QRadioButton* zif_ = nullptr;
+  QRadioButton* icsp_ = nullptr;
+  QCheckBox* icsp_vcc_ = nullptr;
+  QGroupBox* area_group_ = nullptr;
+  QRadioButton* area_radio_[4] = {};  // by ActiveArea
+  CHexListCtrl* list_ = nullptr;
+  QScrollBar* scroll_ = nullptr;
+  QGroupBox* config_frame_ = nullptr;
+  QCheckBox* erase_ = nullptr;
+  QCheckBox* verify_ = nullptr;
+  QCheckBox* skip_ff_ = nullptr;
+  QCheckBox* blank_check_ = nullptr;
+  QCheckBox* check_id_ = nullptr;
+  QCheckBox* serial_ = nullptr;
+  QRadioButton* range_all_ = nullptr;
+  QRadioButton* range_part_ = nullptr;
+  QLineEdit* range_start_ = nullptr;
+  QLineEdit* range_end_ = nullptr;
+  QCheckBox* unprotect_first_ = nullptr;
+  QCheckBox* protect_after_ = nullptr;
+  QLabel* config_summary_1_ = nullptr;
+  QLabel* config_summary_2_ = nullptr;
+  QPushButton* protection_read_ = nullptr;
+  QLabel* protected_notice_ = nullptr;
+};
+
+}  // namespace brenvo::gui

@@ -1,0 +1,339 @@
+// The main view: what a chip change does to the interface, area and option
+// controls; the tester opening at once for SRAMs and logic ICs; the range
+// edits' filter, address check and page rounding; the multi-programming
+// refusal; the recent-chip menu; and positioning and area switching keeping
+// the right top rows.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/shell/command_ids.h"
+#include "fake_catalogue.h"
+#include "gui/buffers/hex_list_ctrl.h"
+#include "gui/shell/controls.h"
+#include "gui/shell/tavolo_view.h"
+
+using namespace brenvo;
+using namespace brenvo::gui;
+
+Q_DECLARE_METATYPE(brenvo::SelectedChip)
+
+namespace {
+
+struct Fixture {
+  QTemporaryDir dir;
+  Workbench workbench;
+  RecordingNotifier notifier;
+  test::FakeCatalogue catalogue;
+  std::unique_ptr<CTavoloView> view;
+
+  Fixture() { view = std::make_unique<CTavoloView>(workbench, &catalogue, notifier, dir.path().toStdString()); }
+
+  // Adds a chip and applies it as the selection dialog would.
+  void Choose(const SelectedChip& chip, bool from_user_choice = true) {
+    const ChipLocation at = catalogue.Add("MAKER", chip);
+    workbench.settings.selected_mfc = at.mfc;
+    workbench.settings.selected_chip = at.chip;
+    view->ApplyChipChange(from_user_choice);
+  }
+  template <class W = QWidget>
+  W* Control(int id) const {
+    return qobject_cast<W*>(FindControl(view.get(), id));
+  }
+  // The area radios shown, from the right edge leftwards; {-1} when two
+  // neighbours leave a gap.
+  QList<int> ShownAreasRightToLeft() const {
+    QList<std::pair<int, int>> shown;
+    for (int id : {1053, 1054, 1055, 1056}) {
+      auto* radio = Control<QRadioButton>(id);
+      if (radio->isVisibleTo(view.get())) shown.append({radio->geometry().right(), id});
+    }
+    std::sort(shown.begin(), shown.end(), [](auto a, auto b) { return a.first > b.first; });
+    QList<int> ids;
+    for (int i = 0; i < shown.size(); ++i) {
+      if (i > 0 && shown[i].first + 1 != Control<QRadioButton>(shown[i - 1].second)->geometry().left()) return {-1};
+      ids << shown[i].second;
+    }
+    return ids;
+  }
+};
+
+SelectedChip WithAreas(SelectedChip chip, std::uint32_t data_size, std::uint8_t config_kind) {
+  chip.data_size = data_size;
+  chip.config_kind = config_kind;
+  return chip;
+}
+
+}  // namespace
+
+class TavoloViewTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void ChipChangeSetsInterfaceAndAreas_data() {
+    QTest::addColumn<SelectedChip>("chip");
+    QTest::addColumn<bool>("zif_checked");
+    QTest::addColumn<bool>("zif_enabled");
+    QTest::addColumn<bool>("icsp_checked");
+    QTest::addColumn<bool>("icsp_enabled");
+    QTest::addColumn<bool>("vcc_enabled");
+    QTest::addColumn<int>("interface_byte");
+    QTest::addColumn<QList<int>>("areas");
+    QTest::addColumn<QString>("range_end");
+
+    QTest::newRow("ICSP only") << test::MakeChip("PIC16F84A", 2, 40, 0x800, 0x200000 | 0x01000000) << false << false
+                               << true << true << true << 0x81 << QList<int>{1053} << "000003FF";
+    QTest::newRow("no ICSP") << test::MakeChip("AT28C256", 1, 3, 0x8000) << true << true << false << false << false
+                             << 0 << QList<int>{1053} << "00007FFF";
+    QTest::newRow("ICSP allowed, all areas")
+        << WithAreas(test::MakeChip("AT89S52", 2, 1, 0x2000, 0x100000 | 0x800), 0x100, 0x80) << true << true << false
+        << true << false << 0 << QList<int>{1055, 1054, 1053, 1056} << "00001FFF";
+    QTest::newRow("data without protocol is hidden")
+        << WithAreas(test::MakeChip("74HC00", 5, 0, 0), 0x100, 0) << true << true << false << false << false << 0
+        << QList<int>{1053} << "00000000";
+  }
+  void ChipChangeSetsInterfaceAndAreas() {
+    QFETCH(SelectedChip, chip);
+    Fixture f;
+    f.Choose(chip, false);
+    QTEST(f.Control<QRadioButton>(1122)->isChecked(), "zif_checked");
+    QTEST(f.Control<QRadioButton>(1122)->isEnabled(), "zif_enabled");
+    QTEST(f.Control<QRadioButton>(1123)->isChecked(), "icsp_checked");
+    QTEST(f.Control<QRadioButton>(1123)->isEnabled(), "icsp_enabled");
+    QTEST(f.Control<QCheckBox>(1145)->isEnabled(), "vcc_enabled");
+    QTEST(int(f.workbench.InterfaceByte), "interface_byte");
+    QTEST(f.ShownAreasRightToLeft(), "areas");
+    QTEST(f.Control<QLineEdit>(1082)->text(), "range_end");
+    QCOMPARE(f.Control<QLineEdit>(1081)->text(), QString("00000000"));
+    QVERIFY(!f.Control<QLineEdit>(1082)->isEnabled());
+    QVERIFY(f.Control<QRadioButton>(1053)->isChecked());
+    QCOMPARE(f.Control<QPushButton>(1030)->text(), QString::fromUtf8(chip.Name().data(), chip.Name().size()));
+  }
+
+  void OptionsFollowTheChipFlags() {
+    Fixture f;
+    SelectedChip chip = test::MakeChip("W29C040", 1, 5, 0x80000, 0x8 | 0x10 | 0x4000);
+    chip.id_length = 2;
+    f.Choose(chip, false);
+    QVERIFY(f.Control<QCheckBox>(1035)->isEnabled() && !f.Control<QCheckBox>(1035)->isChecked());
+    QVERIFY(f.Control<QCheckBox>(1031)->isChecked());
+    QVERIFY(f.Control<QCheckBox>(1032)->isChecked());
+    QVERIFY(f.Control<QCheckBox>(1045)->isChecked() && f.Control<QCheckBox>(1045)->isEnabled());
+    QVERIFY(f.Control<QCheckBox>(1092)->isVisibleTo(f.view.get()) && f.Control<QCheckBox>(1092)->isChecked());
+    QVERIFY(!f.Control<QCheckBox>(1093)->isVisibleTo(f.view.get()));
+    QVERIFY(f.Control<QCheckBox>(1041)->isEnabled());
+
+    f.Choose(test::MakeChip("62256", 4, 210, 0x8000), false);
+    QVERIFY(!f.Control<QCheckBox>(1035)->isEnabled());
+    QVERIFY(!f.Control<QCheckBox>(1031)->isChecked());
+    QVERIFY(!f.Control<QCheckBox>(1045)->isChecked() && !f.Control<QCheckBox>(1045)->isEnabled());
+    QVERIFY(!f.Control<QCheckBox>(1041)->isEnabled());
+  }
+
+  void InterfaceControlsSetTheInterfaceByte() {
+    Fixture f;
+    f.Choose(test::MakeChip("AT89S52", 2, 1, 0x2000, 0x100000));
+    f.Control<QRadioButton>(1123)->click();  // ICSP: VCC on, notice shown
+    QCOMPARE(int(f.workbench.InterfaceByte), 0x81);
+    QVERIFY(f.Control<QCheckBox>(1145)->isChecked() && f.Control<QCheckBox>(1145)->isEnabled());
+    QCOMPARE(f.notifier.messages.size(), std::size_t{1});
+    QVERIFY(f.notifier.messages[0].find("120 mA") != std::string::npos);
+    f.Control<QCheckBox>(1145)->click();  // no VCC through ICSP
+    QCOMPARE(int(f.workbench.InterfaceByte), 0x80);
+    f.Control<QRadioButton>(1122)->click();  // back to the socket
+    QCOMPARE(int(f.workbench.InterfaceByte), 0);
+    QVERIFY(!f.Control<QCheckBox>(1145)->isChecked() && !f.Control<QCheckBox>(1145)->isEnabled());
+  }
+
+  void SerialOptionNeedsSettingsForTheChip() {
+    Fixture f;
+    f.Choose(test::MakeChip("AT28C256", 1, 3, 0x8000));
+    f.Control<QCheckBox>(1041)->click();
+    QVERIFY(!f.Control<QCheckBox>(1041)->isChecked());
+    QCOMPARE(f.notifier.messages.size(), std::size_t{1});
+    QVERIFY(f.notifier.messages[0].starts_with("Set up the serial numbers"));
+  }
+
+  void PictureClickAsksForTheConnectionDiagram() {
+    Fixture f;
+    QSignalSpy diagram(f.view.get(), &CTavoloView::ConnectionDiagramRequested);
+    QTest::mouseClick(f.Control(1111), Qt::RightButton);
+    QCOMPARE(diagram.count(), 0);
+    QTest::mouseClick(f.Control(1111), Qt::LeftButton);
+    QCOMPARE(diagram.count(), 1);
+  }
+
+  void ReadIdShowsItsFormOrHides() {
+    Fixture f;
+    f.Choose(test::MakeChip("AT89C51", 2, 1, 0x1000, 0x20));
+    auto* text = f.Control<QLabel>(1043);
+    QVERIFY(!text->isVisibleTo(f.view.get()));
+    const std::uint8_t words[32] = {2, 0, 0x1E, 0x51, 0x06, 0x00};
+    f.view->ShowReadId(words, 9);
+    QVERIFY(text->isVisibleTo(f.view.get()));
+    QCOMPARE(text->text(), QString("511E  0006"));
+    const std::uint8_t unknown[32] = {9};
+    f.view->ShowReadId(unknown, 9);
+    QVERIFY(!text->isVisibleTo(f.view.get()));
+    f.view->ShowReadId(words, 9);
+    f.Choose(test::MakeChip("AT89C52", 2, 1, 0x2000, 0x20));  // a chip change hides it again
+    QVERIFY(!text->isVisibleTo(f.view.get()));
+  }
+
+  void SramAndLogicChosenByTheUserOpenTheTester() {
+    Fixture f;
+    QSignalSpy operations(f.view.get(), &CTavoloView::OperationRequested);
+    f.Choose(test::MakeChip("AT28C256", 1, 3, 0x8000));
+    f.Choose(test::MakeChip("74HC00", 5, 0, 0), false);  // start-up: no tester
+    QCoreApplication::processEvents();
+    QCOMPARE(operations.count(), 0);
+    f.workbench.ProjectOpen = true;
+    f.Choose(test::MakeChip("62256", 4, 210, 0x8000));
+    QVERIFY(!f.workbench.ProjectOpen);  // a chip chosen by the user ends the project
+    f.Choose(test::MakeChip("74HC00", 5, 0, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(operations.count(), 2);
+    QCOMPARE(operations.at(0).at(0).toInt(), 6);
+    QCOMPARE(operations.at(1).at(0).toInt(), 6);
+  }
+
+  void RangeEditsFilterAndCheckTheAddress() {
+    Fixture f;
+    f.Choose(test::MakeChip("AT28C256", 1, 3, 0x8000, 0x40));
+    f.Control<QRadioButton>(1023)->click();  // Part
+    auto* start = f.Control<QLineEdit>(1081);
+    auto* end = f.Control<QLineEdit>(1082);
+    QVERIFY(start->isEnabled() && end->isEnabled());
+    end->clear();
+    QTest::keyClicks(end, "1g-fa");
+    QCOMPARE(end->text(), QString("1FA"));
+    QVERIFY(f.notifier.messages.empty());
+    end->clear();
+    QTest::keyClicks(end, "8000");
+    QCOMPARE(f.notifier.messages, std::vector<std::string>{"Out of Address of the device!"});
+    QVERIFY(end->text().isEmpty());
+    start->clear();
+    QTest::keyClicks(start, "7fff");
+    QCOMPARE(start->text(), QString("7FFF"));
+    QCOMPARE(f.notifier.messages.size(), std::size_t{1});
+
+    f.Control<QRadioButton>(1024)->click();  // All restores both edits
+    QCOMPARE(end->text(), QString("00007FFF"));
+    QCOMPARE(start->text(), QString("00000000"));
+    QVERIFY(!start->isEnabled() && !end->isEnabled());
+  }
+
+  void EndAddressRoundsToWholePages_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("1FE becomes 1ff") << "1FE" << "1ff" << true;
+    QTest::newRow("1FF stays") << "1FF" << "1FF" << false;
+    QTest::newRow("0 becomes ff") << "0" << "ff" << true;
+  }
+  void EndAddressRoundsToWholePages() {
+    QFETCH(QString, typed);
+    Fixture f;
+    SelectedChip chip = test::MakeChip("AT45DB011", 1, 20, 0x20000, 0x400000);
+    chip.param_c = 256;
+    f.Choose(chip);
+    f.Control<QRadioButton>(1023)->click();
+    auto* end = f.Control<QLineEdit>(1082);
+    end->clear();
+    QTest::keyClicks(end, typed);
+    QTest::keyClick(end, Qt::Key_Return);  // leaves the edit the way focus loss does
+    QTEST(end->text(), "shown");
+    QFETCH(bool, message);
+    QCOMPARE(f.notifier.messages.size(), std::size_t{message ? 1u : 0u});
+    if (message) QVERIFY(f.notifier.messages[0].starts_with("Programming page size is 256 bytes"));
+  }
+
+  void MultiProgrammingRefusesLogicDevices() {
+    Fixture f;
+    QSignalSpy multi(f.view.get(), &CTavoloView::MultiProgrammingRequested);
+    f.Choose(test::MakeChip("GAL16V8", 3, 230, 2194, 0x02000000));
+    f.view->OnCommand(cmd::kMultiProgramming);
+    QCOMPARE(f.notifier.messages, std::vector<std::string>{"Not Support This kind of Device for multi prog.!"});
+    QCOMPARE(multi.count(), 0);
+    f.Choose(test::MakeChip("AT28C256", 1, 3, 0x8000));
+    f.view->OnCommand(cmd::kMultiProgramming);
+    QCOMPARE(multi.count(), 1);
+    QCOMPARE(multi.at(0).at(1).toUInt(), 0x7FFFu);
+  }
+
+  void RecentMenuListsTheChipsAndAppliesTheChosenOne() {
+    Fixture f;
+    f.catalogue.Add("ACME", test::MakeChip("FIRST", 1, 3, 0x100));
+    f.catalogue.Add("ACME", test::MakeChip("SECOND", 1, 3, 0x200));
+    f.catalogue.Add("ZETA", test::MakeChip("THIRD", 1, 3, 0x400));
+    for (auto [mfc, chip] : {std::pair{0, 0}, {0, 1}, {1, 0}, {0, 0}}) {
+      f.workbench.settings.selected_mfc = mfc;
+      f.workbench.settings.selected_chip = chip;
+      f.view->ApplyChipChange(true);
+    }
+    QMenu* menu = f.view->BuildRecentMenu();
+    QStringList texts;
+    QList<int> ids;
+    for (QAction* a : menu->actions()) {
+      texts << a->text();
+      ids << CommandId(a);
+    }
+    QCOMPARE(texts, (QStringList{"ACME \tFIRST", "ZETA \tTHIRD", "ACME \tSECOND", " \t--Recent 10 --"}));
+    QCOMPARE(ids, (QList<int>{2524, 2525, 2526, 8185}));
+    QVERIFY(!menu->actions().last()->isEnabled());
+
+    menu->actions().at(2)->trigger();
+    QCOMPARE(f.Control<QPushButton>(1030)->text(), QString("SECOND"));
+    QCOMPARE(f.workbench.settings.recent.chip[0], 1);
+    f.view->OnCommand(2525);  // the command route of the same menu
+    QCOMPARE(f.Control<QPushButton>(1030)->text(), QString("FIRST"));
+  }
+
+  void ShowBufferPositionTopsTheRowOrTheLastPage_data() {
+    QTest::addColumn<std::uint32_t>("data_size");
+    QTest::addColumn<std::uint32_t>("top_row");
+    QTest::newRow("row 0x123 on top") << std::uint32_t{0x10000} << std::uint32_t{0x123};
+    QTest::newRow("last 16 rows") << std::uint32_t{0x1300} << std::uint32_t{0x130 - 16};
+  }
+  void ShowBufferPositionTopsTheRowOrTheLastPage() {
+    QFETCH(std::uint32_t, data_size);
+    Fixture f;
+    f.Choose(WithAreas(test::MakeChip("AT89C51", 2, 1, 0x1000), data_size, 0));
+    f.view->ShowBufferPosition(1, 0x1234);
+    QCOMPARE(f.view->ActiveArea(), 1);
+    QVERIFY(f.Control<QRadioButton>(1054)->isChecked());
+    QTEST(f.view->TopRow(), "top_row");
+    QCOMPARE(std::uint32_t(f.view->BufferScrollBar()->value()), f.view->TopRow());
+  }
+
+  void SwitchingAreasRestoresTheSavedTopRows() {
+    Fixture f;
+    f.Choose(WithAreas(test::MakeChip("AT89C51", 2, 1, 0x10000), 0x1000, 0x80));
+    f.view->BufferScrollBar()->setValue(0x40);
+    QCOMPARE(f.view->TopRow(), 0x40u);
+    f.Control<QRadioButton>(1054)->click();  // data
+    QCOMPARE(f.view->TopRow(), 0u);
+    f.view->ScrollBufferRows(5);
+    f.Control<QRadioButton>(1055)->click();  // configuration hides the list
+    QVERIFY(!f.view->BufferList()->isVisibleTo(f.view.get()));
+    f.Control<QRadioButton>(1053)->click();
+    QCOMPARE(f.view->TopRow(), 0x40u);
+    QVERIFY(f.view->BufferList()->isVisibleTo(f.view.get()));
+    f.Control<QRadioButton>(1054)->click();
+    QCOMPARE(f.view->TopRow(), 5u);
+    // The wheel scrolls within the area and stops at its last page.
+    f.view->ScrollBufferRows(100000);
+    QCOMPARE(f.view->TopRow(), 0x100u - 16);
+  }
+};
+
+QTEST_MAIN(TavoloViewTest)
+#include "tavolo_view_test.moc"
