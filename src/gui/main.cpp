@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   brenvo::gui::CMainFrame frame(workbench, catalogue.get(), notifier, brenvo::ApplicationDir(), brenvo::DeviceDir());
   notifier.SetParent(&frame);
   frame.show();
+  // Open the programmers of the device directory and identify slot 1, as a
+  // device event does, before the view applies the remembered chip.
+  frame.OnDeviceEvent();
   frame.View()->InitialUpdate();
   return QApplication::exec();
 }

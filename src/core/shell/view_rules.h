@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/buffers/buffers.h"  // ActiveArea values
 #include "core/catalogue/selected_chip.h"
 #include "core/common/text.h"
 
 namespace brenvo {
-
-// ActiveArea values.
-inline constexpr int kAreaCode = 0;
-inline constexpr int kAreaData = 1;
-inline constexpr int kAreaConfig = 2;
-inline constexpr int kAreaExtra = 3;
 
 // Display units of the code area (SelectedChip::DisplayUnit).
 inline constexpr int kUnitBytes = 0;

@@ -1,45 +1,63 @@
 #include "gui/shell/integration_points.h"
 
+#include "core/buffers/buffers.h"
+#include "core/common/paths.h"
+#include "core/config/config_model.h"
+#include "core/link/identity.h"
+#include "core/shell/chip_selection.h"
+
 namespace brenvo::gui {
 
-void ApplySelectedChipRecord(Workbench& workbench, const SelectedChip& record) { workbench.chip = record; }
+void ApplySelectedChipRecord(Workbench& workbench, const SelectedChip& record) { SelectChip(workbench, record); }
 
+// The voltage lists draw their selection from the chip's own fields, which the
+// chip change has just set; there is nothing else to reset.
 void ResetVoltageOptions(Workbench&) {}
 
-void ClearAllBuffers(Workbench&) {}
+void ClearEveryBuffer(Workbench& workbench) { ClearAllBuffers(workbench); }
 
-void ClearActiveArea(Workbench&, int) {}
-
-CellProvider BufferCellProvider(const Workbench&, int) {
-  return [](std::uint32_t) -> std::optional<BufferCell> { return std::nullopt; };
+void ClearShownArea(Workbench& workbench, int active_area) {
+  workbench.buffers.ActiveArea = active_area;
+  ClearActiveArea(workbench);
 }
 
-std::uint32_t BufferChecksum(const Workbench&) { return 0; }
+CellProvider BufferCellProvider(const Workbench& workbench, int area) {
+  // The list only reads; AreaBuffer hands out the same pointers either way.
+  const AreaView view = AreaBuffer(const_cast<Workbench&>(workbench), area);
+  return [view](std::uint32_t index) -> std::optional<BufferCell> {
+    if (view.data == nullptr || index >= view.length) return std::nullopt;
+    return BufferCell{view.data[index], view.marks != nullptr ? view.marks[index] : std::uint8_t{0}};
+  };
+}
 
-ConfigSummaries ConfigPanelSummaries(const Workbench&, std::int32_t) { return {}; }
+std::uint32_t BufferChecksum(const Workbench& workbench) { return workbench.buffers.BufferSum; }
 
-}  // namespace brenvo::gui
+ConfigSummaries ConfigPanelSummaries(const Workbench& workbench, std::int32_t language_flag) {
+  const ConfigSummary s = BuildConfigSummary(workbench.chip, workbench.config_block, workbench.config, language_flag);
+  return {s.first, s.second};
+}
 
-namespace brenvo::gui {
+bool CheckFirmwareForOperation(Workbench& workbench, Notifier& notifier) {
+  return brenvo::CheckFirmwareForOperation(static_cast<const Workbench&>(workbench), notifier);
+}
 
-bool CheckFirmwareForOperation(Workbench&, Notifier&) { return true; }
+bool ProtectedProjectOpen(const Workbench& workbench) { return workbench.ProjectOpen && workbench.ProjectProtected; }
 
-bool ProtectedProjectOpen(const Workbench&) { return false; }
-
+// Serial-number settings do not exist yet, so none can match the chip.
 bool SerialSettingsMatchChip(const Workbench&) { return false; }
-
-}  // namespace brenvo::gui
-
-namespace brenvo::gui {
 
 std::unique_ptr<Catalogue> LoadCatalogue(Notifier& notifier, std::int32_t language_flag) {
   return Catalogue::Load(notifier, language_flag);
 }
 
-}  // namespace brenvo::gui
-
-namespace brenvo::gui {
-
-std::optional<std::string> ReopenProgrammersAndIdentify(Workbench&, Notifier&) { return std::nullopt; }
+std::optional<std::string> ReopenProgrammersAndIdentify(Workbench& workbench, Notifier& notifier) {
+  if (!workbench.programmers.transport) {
+    workbench.programmers.transport = MakeSocketTransport(DeviceDir().string());
+    workbench.programmers.notifier = &notifier;
+  }
+  const IdentifyOutcome outcome = HandleDeviceChange(workbench);
+  if (!outcome.version_message.empty()) notifier.ShowMessage(outcome.version_message);
+  return outcome.pane_text;
+}
 
 }  // namespace brenvo::gui

@@ -394,7 +394,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   ShowList(true);
   top_row_ = 0;
   SetScrollRange();
-  ClearAllBuffers(workbench_);
+  ClearEveryBuffer(workbench_);
   FillRows();
   ConfigChanged();
   protected_notice_->raise();
@@ -539,8 +539,8 @@ void CTavoloView::ConfigChanged() {
 
 void CTavoloView::BufferCommand(int command, std::uint32_t address) {
   switch (command) {
-    case 0: ClearAllBuffers(workbench_); break;
-    case 1: ClearActiveArea(workbench_, active_area_); break;
+    case 0: ClearEveryBuffer(workbench_); break;
+    case 1: ClearShownArea(workbench_, active_area_); break;
     case 128: PositionOnAddress(active_area_, address); break;
     default: break;
   }
@@ -702,13 +702,13 @@ void CTavoloView::OnCommand(int command_id) {
       break;
     case cmd::kClearAllBuffers:
       if (ProtectedProjectOpen(workbench_)) break;
-      ClearAllBuffers(workbench_);
+      ClearEveryBuffer(workbench_);
       RefreshBufferView();
       ConfigChanged();
       break;
     case cmd::kClearCurrentBuffer:
       if (ProtectedProjectOpen(workbench_)) break;
-      ClearActiveArea(workbench_, active_area_);
+      ClearShownArea(workbench_, active_area_);
       RefreshBufferView();
       if (active_area_ == kAreaConfig) ConfigChanged();
       break;
