@@ -212,66 +212,6 @@ std::string WriteErrorMessage(const StatusReply& s, bool words, std::int32_t lan
   return Format(Pick(words ? kWriteErrorWords : kWriteErrorBytes, lang), s.address, s.buffer_value, s.read_back);
 }
 
-ChipIdReply DecodeChipIdReply(std::span<const std::uint8_t> r) {
-  ChipIdReply id;
-  if (!r.empty()) id.format = r[0];
-  for (std::size_t i = 2; i < r.size() && i - 2 < id.id.size(); ++i) id.id[i - 2] = r[i];
-  return id;
-}
-
-ChipIdCheck CompareChipId(const ChipIdReply& reply, const SelectedChip& chip, int shift) {
-  ChipIdCheck c;
-  const std::uint16_t w = LoadU16(reply.id.data());
-  switch (reply.format) {
-    case 2: {
-      const std::uint16_t high = LoadU16(reply.id.data() + 2);
-      c.match = w == (chip.chip_id & 0xFFFF) && high == (chip.chip_id >> 16);
-      c.expected = Format("0x%.4X %.4X", chip.chip_id & 0xFFFF, chip.chip_id >> 16);
-      c.read = Format("0x%.4X %.4X", w, high);
-      c.ok_line = Format("ID: 0x%.4X %.4X......OK!", w, high);
-      break;
-    }
-    case 3:
-    case 4: {
-      unsigned id_part;
-      unsigned rev;
-      unsigned expected;
-      if (reply.format == 3) {
-        id_part = w >> 5;
-        rev = w & 0x1Fu;
-        expected = chip.chip_id >> 5;
-      } else {
-        shift = shift == 10 ? 10 : 9;
-        id_part = static_cast<unsigned>(w >> (14 - shift));
-        rev = w & (shift == 10 ? 0x0Fu : 0x1Fu);
-        expected = chip.chip_id & 0xFFFF;
-      }
-      c.match = id_part == expected;
-      c.expected = Format("0x%.3X", expected);
-      c.read = Format("0x%.3X", id_part);
-      c.ok_line = Format("ID: 0x%.3X Rev=0x%.2X......OK!", id_part, rev);
-      break;
-    }
-    default: {
-      // chip_id holds at most four bytes, least significant first.
-      const int n = std::clamp(chip.id_length, 0, 4);
-      c.match = true;
-      c.expected = "0x ";
-      c.read = "0x ";
-      for (int i = 0; i < n; ++i) {
-        const unsigned want = (chip.chip_id >> (8 * i)) & 0xFF;
-        const unsigned got = reply.id[static_cast<std::size_t>(i)];
-        c.match = c.match && want == got;
-        c.expected += Format("%.2X ", want);
-        c.read += Format("%.2X ", got);
-      }
-      c.ok_line = "ID: " + c.read + "......OK!";
-      break;
-    }
-  }
-  return c;
-}
-
 std::uint32_t CodeAddress(const SelectedChip& chip, std::uint32_t byte_offset) {
   return (chip.flags & chip_flags::kWordAddressed) != 0 ? byte_offset >> 1 : byte_offset;
 }

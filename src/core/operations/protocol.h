@@ -133,20 +133,6 @@ StatusReply DecodeStatusReply(std::span<const std::uint8_t> reply, bool words);
 // The programmer's failed-write message of PollStatus.
 std::string WriteErrorMessage(const StatusReply& status, bool words, std::int32_t language_flag);
 
-// The chip-ID reply.
-struct ChipIdReply {
-  std::uint8_t format = 0;
-  std::array<std::uint8_t, 30> id{};  // reply bytes 2-31
-};
-ChipIdReply DecodeChipIdReply(std::span<const std::uint8_t> reply);
-struct ChipIdCheck {
-  bool match = false;
-  std::string expected;  // shown after "The Chip's ID should be:"
-  std::string read;      // shown after "Checked ID is:"
-  std::string ok_line;   // the log line of a match
-};
-// `pic14_id_shift`: 9 or 10, from the chip's PIC14 layout record (format 4 only).
-ChipIdCheck CompareChipId(const ChipIdReply& reply, const SelectedChip& chip, int pic14_id_shift = 9);
 
 // ---- addressing rules of the block loops ----
 

@@ -140,38 +140,6 @@ TEST(StatusReplyTest, DecodesAndFormatsTheFailedWrite) {
   EXPECT_TRUE(DecodeStatusReply(r, false).overcurrent);
 }
 
-TEST(ChipIdTest, EachReplyFormatComparesAndShowsItsOwnWay) {
-  struct Case {
-    std::vector<std::uint8_t> reply;
-    std::uint32_t chip_id;
-    std::int32_t id_length;
-    int shift;
-    bool match;
-    const char* read;
-    const char* ok_line;
-  };
-  const Case cases[] = {
-      {{2, 0, 0x34, 0x12, 0x78, 0x56}, 0x56781234, 4, 9, true, "0x1234 5678", "ID: 0x1234 5678......OK!"},
-      {{2, 0, 0x34, 0x12, 0x79, 0x56}, 0x56781234, 4, 9, false, "0x1234 5679", nullptr},
-      {{3, 0, 0x43, 0x0D}, 0x0D40, 2, 9, true, "0x06A", "ID: 0x06A Rev=0x03......OK!"},
-      {{4, 0, 0x43, 0x0D}, 0x006A, 2, 9, true, "0x06A", "ID: 0x06A Rev=0x03......OK!"},
-      {{4, 0, 0x43, 0x0D}, 0x00D4, 2, 10, true, "0x0D4", "ID: 0x0D4 Rev=0x03......OK!"},
-      {{1, 0, 0x1E, 0x95, 0x0F}, 0x0F951E, 3, 9, true, "0x 1E 95 0F ", "ID: 0x 1E 95 0F ......OK!"},
-      {{1, 0, 0x1E, 0x95, 0x0E}, 0x0F951E, 3, 9, false, "0x 1E 95 0E ", nullptr},
-  };
-  for (const auto& c : cases) {
-    SelectedChip chip;
-    chip.chip_id = c.chip_id;
-    chip.id_length = c.id_length;
-    const ChipIdCheck check = CompareChipId(DecodeChipIdReply(c.reply), chip, c.shift);
-    EXPECT_EQ(check.match, c.match) << c.read;
-    EXPECT_EQ(check.read, c.read);
-    if (c.ok_line != nullptr) {
-      EXPECT_EQ(check.ok_line, c.ok_line);
-    }
-  }
-}
-
 // The block loops' addressing: remainder blocks, word addressing, the data
 // offset and the reserved-range jump.
 TEST(BlockLoopTest, CodeBlocksFollowTheAddressingRules) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "core/operations/chip_id.h"
 #include "core/operations/protocol.h"
 #include "core/workbench.h"
 #include "emulator/chip_source.h"
@@ -133,11 +134,11 @@ TEST(ChipSemanticsTest, ChipIdRepliesMatchTheTrueChipInEveryFormat) {
     Socket s(Chip(name));
     s.Open();
     s.Send(EncodeReadChipId(s.ch->command()));
-    const auto reply = DecodeChipIdReply(s.Read(kChipIdReplySize));
-    EXPECT_TRUE(CompareChipId(reply, s.chip).match);
+    const auto reply = s.Read(kChipIdReplySize);
+    EXPECT_TRUE(EvaluateChipId(reply, s.chip, 9, 0).match);
     SelectedChip wrong = s.chip;
     wrong.chip_id ^= 0x00010100;  // a different part of the same family
-    EXPECT_FALSE(CompareChipId(reply, wrong).match);
+    EXPECT_FALSE(EvaluateChipId(reply, wrong, 9, 0).match);
   }
 }
 

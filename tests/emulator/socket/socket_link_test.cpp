@@ -9,6 +9,7 @@
 
 #include "core/link/identity.h"
 #include "core/link/transport.h"
+#include "core/operations/chip_id.h"
 #include "core/operations/protocol.h"
 #include "core/workbench.h"
 #include "emu_process.h"
@@ -163,13 +164,13 @@ TEST(SocketLinkTest, ControlVerbInjectsFaultsAndSwapsChips) {
   auto chip_id = [&] {
     ch.Send(EncodeReadChipId(ch.command()));
     EXPECT_EQ(ch.Read(kChipIdReplySize, kReplyTimeoutMs), 32);
-    return CompareChipId(DecodeChipIdReply(std::span<const std::uint8_t>(ch.reply().data(), 32)), chip);
+    return EvaluateChipId(std::span<const std::uint8_t>(ch.reply().data(), 32), chip, 9, 0);
   };
   EXPECT_TRUE(chip_id().match);
   ASSERT_TRUE(emu.Ctl("1 insert ATMEGA8"));  // the wrong chip in the socket
-  const ChipIdCheck wrong = chip_id();
+  const ChipIdVerdict wrong = chip_id();
   EXPECT_FALSE(wrong.match);
-  EXPECT_EQ(wrong.read, "0x 1E 93 ");
+  EXPECT_EQ(wrong.log.at(2), "Checked ID is:0x 1E 93 ");
 
   ASSERT_TRUE(emu.Ctl("1 fault vanish=2"));
   ch.Send(EncodeQueryStatus(ch.command()));
