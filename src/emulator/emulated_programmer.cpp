@@ -35,6 +35,15 @@ std::size_t ConfigUnitBytes(std::uint8_t protocol) {
   return protocol == kAlgoPic14 || protocol == kAlgoPic12 || protocol == kAlgoPic18J ? 2 : 1;
 }
 
+// How many configuration bytes a read or write of `units` moves. PIC18 parts
+// always move their whole block of configuration bytes (14 at 300000h, or 8 at
+// the end of program memory for the J series); the others count units.
+std::size_t ConfigBytes(std::uint8_t protocol, std::size_t units) {
+  if (protocol == kAlgoPic18) return 14;
+  if (protocol == kAlgoPic18J) return 8;
+  return units * ConfigUnitBytes(protocol);
+}
+
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
   int base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -201,13 +210,13 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
     }
     case cmd::kReadConfig: {
       const auto& a = area(Area::kConfig);
-      const std::size_t n = chip_ ? std::min(a.size(), length * ConfigUnitBytes(chip_->protocol)) : 0;
+      const std::size_t n = chip_ ? std::min(a.size(), ConfigBytes(chip_->protocol, length)) : 0;
       r.reply = RegisterReply(std::span(a).first(n));
       break;
     }
     case cmd::kWriteConfig: {
       auto& a = area(Area::kConfig);
-      const std::size_t n = chip_ ? std::min(a.size(), length * ConfigUnitBytes(chip_->protocol)) : 0;
+      const std::size_t n = chip_ ? std::min(a.size(), ConfigBytes(chip_->protocol, length)) : 0;
       auto p = payload(n);
       std::copy(p.begin(), p.end(), a.begin());
       dirty_ = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/buffers/buffers.h"
+#include "core/files/file_load.h"
 #include "core/catalogue/catalogue.h"
 #include "core/link/identity.h"
 #include "core/operations/chip_operations.h"
@@ -113,7 +114,8 @@ struct Bench {
 std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 TEST(ChipOperations, EveryFamilyProgramsReadsBackAndVerifies) {
-  const char* chips[] = {"W25Q80DV", "AT28C256", "AM27C256", "ATMEGA8", "PIC16F628A", "AT24C02", "GAL16V8D", "GAL22V10D"};
+  const char* chips[] = {"W25Q80DV", "AT28C256", "AM27C256",  "SST39SF010A", "AT24C02",  "ATMEGA8",  "PIC16F628A",
+                         "PIC18F4550", "PIC10F200", "AT89C52", "GAL16V8D", "GAL22V10D"};
   for (const char* name : chips) {
     SCOPED_TRACE(name);
     Bench b(ChipNamed(name));
@@ -138,6 +140,49 @@ TEST(ChipOperations, EveryFamilyProgramsReadsBackAndVerifies) {
     EXPECT_EQ(Bytes(b.Data()), data);
     ASSERT_TRUE(b.Run(OperationCode::kVerify)) << b.reporter.status;
     EXPECT_EQ(b.reporter.status, "Verify Result: Successful! ");
+  }
+}
+
+// The real files of other tools: each lands in the buffers, programs, and a
+// read into fresh buffers gives the same code, data and configuration back.
+TEST(ChipOperations, RealFilesProgramAndReadBackIdentically) {
+  struct Case {
+    const char* chip;
+    const char* file;
+  };
+  const Case cases[] = {{"PIC16F628A", "hex/blink628.hex"},
+                        {"PIC18F4550", "hex/usb4550.hex"},
+                        {"PIC10F200", "hex/tiny10.hex"},
+                        {"ATMEGA328P", "hex/blink328.hex"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Bench b(ChipNamed(c.chip));
+    LoadRequest req;
+    req.file_name = std::string(BRENVO_TESTDATA_DIR) + "/" + c.file;
+    req.format = kFormatHex;
+    req.target = HasAllMemoryTarget(b.wb.chip.config_kind) ? kTargetAll : kTargetCode;
+    ASSERT_EQ(LoadFile(b.wb, req, b.notifier).status, LoadStatus::kOk);
+    const auto code = Bytes(b.Code());
+    const auto data = Bytes(b.Data());
+    const std::vector<std::uint8_t> config(b.wb.config_block.bytes.begin(), b.wb.config_block.bytes.begin() + 64);
+    ASSERT_TRUE(b.Run(OperationCode::kProgram)) << b.reporter.status;
+    ClearAllBuffers(b.wb);
+    ASSERT_TRUE(b.Run(OperationCode::kRead)) << b.reporter.status;
+    EXPECT_EQ(Bytes(b.Code()), code);
+    EXPECT_EQ(Bytes(b.Data()), data);
+    const AreaChoices offered = OfferedAreas(b.wb.chip);
+    if (offered.config) {
+      // The configuration units Program writes (a PIC18 writes its whole block).
+      const std::size_t units = b.wb.config.ConfigWriteCount;
+      const std::size_t n = b.wb.chip.config_kind == 130 ? 14 : b.wb.chip.config_kind == 133 ? 8
+                            : b.wb.chip.config_kind == 131 || b.wb.chip.config_kind == 132 ? 2 * units
+                                                                                             : units;
+      EXPECT_EQ(Bytes(b.wb.config_block.config().first(n)), std::vector<std::uint8_t>(config.begin(), config.begin() + n));
+    }
+    if (offered.user_id) {
+      EXPECT_EQ(Bytes(b.wb.config_block.user_id().first(8)),
+                std::vector<std::uint8_t>(config.begin() + 32, config.begin() + 40));
+    }
   }
 }
 
@@ -202,6 +247,15 @@ TEST(ChipOperations, FailuresStopWithTheirTexts) {
     b.emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("overcurrent", nullptr); });
     EXPECT_FALSE(b.Run(OperationCode::kProgram));
     EXPECT_EQ(b.reporter.status, Pick(kOvercurrentText, 0));
+  }
+  {
+    SCOPED_TRACE("overcurrent while programming");
+    Bench b(ChipNamed("W25Q80DV"));
+    b.FillRandom(b.Code(), 5);
+    b.emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("overcurrent-transfer=40", nullptr); });
+    EXPECT_FALSE(b.Run(OperationCode::kProgram));
+    EXPECT_EQ(b.reporter.status, Pick(kOvercurrentText, 0));
+    EXPECT_EQ(b.reporter.log.back(), "Programming Stopped! ");
   }
   {
     SCOPED_TRACE("a write that does not verify, reported at the poll after page 20");
