@@ -60,6 +60,8 @@ bool Differs(const CompareSetup& s, AreaKind kind, std::uint32_t absolute, std::
 bool ScanBlank(const CompareSetup& s, std::span<const std::uint8_t> block, AreaKind kind, std::uint32_t offset,
                std::string& message, OperationReporter& reporter) {
   const std::int32_t lang = s.language_flag;
+  // An erased block is the common case.
+  if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0xFF; })) return true;
   for (std::size_t i = 0; i < block.size(); ++i) {
     const std::uint32_t absolute = offset + static_cast<std::uint32_t>(i);
     const std::uint8_t value = block[i];
@@ -111,6 +113,7 @@ bool CompareFirst(const CompareSetup& s, std::span<const std::uint8_t> buffer, s
                   AreaKind kind, std::uint32_t offset, std::string& message, OperationReporter& reporter) {
   const bool zh = IsChinese(s.language_flag);
   const std::size_t n = std::min(buffer.size(), chip.size());
+  if (kind != AreaKind::kConfig && std::equal(buffer.begin(), buffer.begin() + n, chip.begin())) return true;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t absolute = offset + static_cast<std::uint32_t>(i);
     if (!Differs(s, kind, absolute, buffer[i], chip[i])) continue;
@@ -164,6 +167,8 @@ MismatchChoice CompareAll(const CompareSetup& s, std::span<const std::uint8_t> b
                           OperationReporter& reporter) {
   const bool zh = IsChinese(s.language_flag);
   const std::size_t n = std::min(buffer.size(), chip.size());
+  // Equal blocks are the common case; comparing them whole is far cheaper.
+  if (kind != AreaKind::kConfig && std::equal(buffer.begin(), buffer.begin() + n, chip.begin())) return choice;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t absolute = offset + static_cast<std::uint32_t>(i);
     if (!Differs(s, kind, absolute, buffer[i], chip[i])) continue;
