@@ -1,15 +1,11 @@
 #include "cli/chip_setup.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "cli/verb.h"
-#include "core/buffers/buffer_texts.h"
 #include "core/buffers/buffers.h"
 #include "core/common/paths.h"
 #include "core/files/file_load.h"
-#include "core/files/jedec.h"
 #include "core/link/device_link.h"
 #include "core/shell/chip_selection.h"
 
@@ -37,26 +33,6 @@ int TargetOf(const std::string& name) {
   if (name == "extra") return kTargetExtra;
   if (name == "all") return kTargetAll;
   return kTargetCode;
-}
-
-// Reads the whole JEDEC file into the fuse map. False after telling the user.
-bool LoadJedec(Workbench& wb, const std::string& path, Notifier& notifier) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    notifier.ShowMessage(Pick(texts::kFileOpenError, wb.LanguageFlag));
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const AreaView code = AreaBuffer(wb, kAreaCode);
-  bool protect_chip = false;
-  const std::size_t used = ReadJedec({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, code.data,
-                                     code.length, protect_chip);
-  ShowBufferSum(wb);
-  if (used != text.size()) {
-    notifier.ShowMessage(Pick(texts::kFileFormatError, wb.LanguageFlag));
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -97,21 +73,25 @@ int LoadIntoBuffers(Workbench& wb, const FileLoadOptions& o, Notifier& notifier)
     notifier.ShowMessage("--file-start/--buffer-start: up to 8 hexadecimal digits");
     return kExitUsage;
   }
+  const LoadRequest defaults = DefaultLoadRequest(wb, o.file);
   std::string format = o.format;
   if (format.empty()) {
     if (IsPldProtocol(wb.chip.protocol) || ContainsEither(o.file, ".jed", ".JED")) {
       format = "jed";
     } else {
-      format = ContainsEither(o.file, ".hex", ".HEX") ? "hex" : "bin";
+      format = defaults.format == kFormatHex ? "hex" : "bin";
     }
   }
   std::string target = o.target;
-  if (target.empty()) target = format == "hex" && HasAllMemoryTarget(wb.chip.config_kind) ? "all" : "code";
+  if (target.empty()) target = format == "hex" && defaults.target == kTargetAll ? "all" : "code";
   if (target == "all" && (format != "hex" || !HasAllMemoryTarget(wb.chip.config_kind))) {
     notifier.ShowMessage("--target all: only for HEX files of chips with config_kind 130-133");
     return kExitUsage;
   }
-  if (format == "jed") return LoadJedec(wb, o.file, notifier) ? kExitOk : kExitFailed;
+  if (format == "jed") {
+    bool protect_chip = false;  // the CLI has no protect-chip option to tick
+    return LoadJedecFile(wb, o.file, protect_chip, notifier).status == LoadStatus::kOk ? kExitOk : kExitFailed;
+  }
   LoadRequest req;
   req.file_name = o.file;
   req.format = format == "hex" ? kFormatHex : kFormatBinary;

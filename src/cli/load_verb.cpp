@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/chip_setup.h"
 #include "cli/stderr_notifier.h"
 #include "cli/verb.h"
 #include "core/buffers/buffers.h"
@@ -25,13 +26,7 @@ using namespace brenvo;
 
 struct Options {
   std::string chip;
-  std::string file;
-  std::string format;
-  std::string target;
-  int load_mode = 0;
-  int clear_mode = kClearDefault;
-  std::string file_start = "0";
-  std::string buffer_start = "0";
+  cli::FileLoadOptions load;
   std::string out;
   std::string area = "code";
   std::string out_format;
@@ -44,10 +39,6 @@ struct Dump {
   std::uint64_t start = 0;
   std::optional<std::uint64_t> length;
 };
-
-bool Contains(const std::string& s, const char* a, const char* b) {
-  return s.find(a) != std::string::npos || s.find(b) != std::string::npos;
-}
 
 std::optional<std::uint64_t> ParseHex(const std::string& text, std::uint64_t max = UINT32_MAX) {
   if (text.empty() || text.size() > 16) return std::nullopt;
@@ -106,14 +97,6 @@ void PrintDump(Workbench& wb, const Dump& d) {
   }
 }
 
-int TargetOf(const std::string& name) {
-  if (name == "data") return kTargetData;
-  if (name == "config") return kTargetConfig;
-  if (name == "extra") return kTargetExtra;
-  if (name == "all") return kTargetAll;
-  return kTargetCode;
-}
-
 int AreaOf(const std::string& name) {
   if (name == "data") return kAreaData;
   if (name == "config") return kAreaConfig;
@@ -136,57 +119,17 @@ int Run(cli::Context& ctx, const Options& o) {
     if (!d) return Usage("--dump: expected AREA[:START[:LENGTH]] with AREA code, data, extra, config, userid or lock");
     dumps.push_back(*d);
   }
-  const auto file_start = ParseHex(o.file_start);
-  const auto buffer_start = ParseHex(o.buffer_start);
-  if (!file_start || !buffer_start) return Usage("--file-start/--buffer-start: up to 8 hexadecimal digits");
-
-  auto catalogue = Catalogue::Load(notifier, wb.LanguageFlag);
-  if (!catalogue) return cli::kExitFailed;
-  std::string error;
-  const auto where = catalogue->FindChip(o.chip, &error);
-  const auto chip = where ? catalogue->Record(*where) : std::nullopt;
-  if (!chip) return Usage(error.empty() ? "the chip record cannot be read" : error);
-  SelectChip(wb, *chip);
-
-  const LoadRequest defaults = DefaultLoadRequest(wb, o.file);
-  std::string format = o.format;
-  if (format.empty()) {
-    if (IsPldProtocol(wb.chip.protocol) || Contains(o.file, ".jed", ".JED")) {
-      format = "jed";
-    } else {
-      format = defaults.format == kFormatHex ? "hex" : "bin";
-    }
-  }
-  std::string target = o.target;
-  if (target.empty()) target = format == "hex" && defaults.target == kTargetAll ? "all" : "code";
-  if (target == "all" && (format != "hex" || !HasAllMemoryTarget(wb.chip.config_kind))) {
-    return Usage("--target all: only for HEX files of chips with config_kind 130-133");
-  }
-
-  bool loaded = true;
-  if (format == "jed") {
-    bool protect_chip = false;  // the CLI has no protect-chip option to tick
-    loaded = LoadJedecFile(wb, o.file, protect_chip, notifier).status == LoadStatus::kOk;
-  } else {
-    LoadRequest req;
-    req.file_name = o.file;
-    req.format = format == "hex" ? kFormatHex : kFormatBinary;
-    req.target = TargetOf(target);
-    req.load_mode = o.load_mode;
-    req.clear_mode = o.clear_mode;
-    req.file_start = static_cast<std::uint32_t>(*file_start);
-    req.buffer_start = static_cast<std::uint32_t>(*buffer_start);
-    const LoadResult r = LoadFile(wb, req, notifier);
-    if (r.status == LoadStatus::kStartOutOfSize) return cli::kExitUsage;
-    loaded = r.status == LoadStatus::kOk || r.status == LoadStatus::kStopped;
-  }
+  if (!cli::SelectChipByName(wb, o.chip, notifier)) return cli::kExitUsage;
+  const int load_result = cli::LoadIntoBuffers(wb, o.load, notifier);
+  if (load_result == cli::kExitUsage) return cli::kExitUsage;
+  const bool loaded = load_result == cli::kExitOk;
 
   int exit_code = loaded ? cli::kExitOk : cli::kExitFailed;
   if (loaded && !o.out.empty()) {
     std::string path = o.out;
     std::string out_format = o.out_format;
     if (out_format.empty()) {
-      out_format = IsPldProtocol(wb.chip.protocol) ? "jed" : Contains(path, ".hex", ".HEX") ? "hex" : "bin";
+      out_format = IsPldProtocol(wb.chip.protocol) ? "jed" : cli::ContainsEither(path, ".hex", ".HEX") ? "hex" : "bin";
     }
     if ((out_format == "jed") != IsPldProtocol(wb.chip.protocol)) {
       return Usage("--out-format jed: only for programmable-logic chips, which save nothing else");
@@ -208,15 +151,8 @@ cli::VerbRegistration registration("load", [](CLI::App& app, cli::Context& ctx) 
   auto* cmd = app.add_subcommand("load", "Load a binary, Intel HEX or JEDEC file into the buffers of a chip");
   auto o = std::make_shared<Options>();
   cmd->add_option("-c,--chip", o->chip, "Chip name, or SHORTNAME:NAME")->required();
-  cmd->add_option("FILE", o->file, "File to load")->required();
-  cmd->add_option("--format", o->format, "bin, hex or jed (default: from the extension)")
-      ->check(CLI::IsMember({"bin", "hex", "jed"}));
-  cmd->add_option("--target", o->target, "code, data, config, extra or all")
-      ->check(CLI::IsMember({"code", "data", "config", "extra", "all"}));
-  cmd->add_option("--load-mode", o->load_mode, "Binary byte extraction 0-8")->check(CLI::Range(0, 8));
-  cmd->add_option("--clear", o->clear_mode, "0 keep, 1 default, 2 0x00, 3 0xFF")->check(CLI::Range(0, 3));
-  cmd->add_option("--file-start", o->file_start, "First file byte / lowest HEX address (hexadecimal)");
-  cmd->add_option("--buffer-start", o->buffer_start, "Buffer index of that byte (hexadecimal)");
+  cmd->add_option("FILE", o->load.file, "File to load")->required();
+  cli::AddFileLoadOptions(cmd, o->load);
   auto* out = cmd->add_option("-o,--out", o->out, "Save an area to this file after loading");
   cmd->add_option("--area", o->area, "Area to save: code, data, config or extra")
       ->check(CLI::IsMember({"code", "data", "config", "extra"}))
