@@ -13,6 +13,17 @@ namespace brenvo::cli {
 
 namespace {
 
+
+int TargetOf(const std::string& name) {
+  if (name == "data") return kTargetData;
+  if (name == "config") return kTargetConfig;
+  if (name == "extra") return kTargetExtra;
+  if (name == "all") return kTargetAll;
+  return kTargetCode;
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> ParseHex32(const std::string& text) {
   if (text.empty() || text.size() > 8) return std::nullopt;
   std::uint32_t v = 0;
@@ -26,16 +37,6 @@ std::optional<std::uint32_t> ParseHex32(const std::string& text) {
   }
   return v;
 }
-
-int TargetOf(const std::string& name) {
-  if (name == "data") return kTargetData;
-  if (name == "config") return kTargetConfig;
-  if (name == "extra") return kTargetExtra;
-  if (name == "all") return kTargetAll;
-  return kTargetCode;
-}
-
-}  // namespace
 
 bool ContainsEither(const std::string& s, const char* a, const char* b) {
   return s.find(a) != std::string::npos || s.find(b) != std::string::npos;

@@ -5,7 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/catalogue/catalogue.h"
@@ -35,6 +37,9 @@ void AddFileLoadOptions(CLI::App* cmd, FileLoadOptions& o);
 int LoadIntoBuffers(Workbench& wb, const FileLoadOptions& o, Notifier& notifier);
 
 bool ContainsEither(const std::string& s, const char* a, const char* b);
+
+// Up to 8 hexadecimal digits; nullopt for anything else.
+std::optional<std::uint32_t> ParseHex32(const std::string& text);
 
 // Opens the programmers of the device directory into the Workbench's slots.
 void OpenDeviceDirectory(Workbench& wb, Notifier& notifier);

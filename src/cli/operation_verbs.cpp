@@ -213,20 +213,6 @@ struct Options {
   bool json = false;
 };
 
-std::optional<std::uint32_t> ParseHexValue(const std::string& text) {
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  std::uint32_t v = 0;
-  for (char c : text) {
-    const int d = (c >= '0' && c <= '9')   ? c - '0'
-                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                           : -1;
-    if (d < 0) return std::nullopt;
-    v = v * 16 + static_cast<std::uint32_t>(d);
-  }
-  return v;
-}
-
 int Usage(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return cli::kExitUsage;
@@ -302,8 +288,8 @@ int Run(cli::Context& ctx, const Options& o) {
   SetWholeRange(chip, opt);
   if (!o.range.empty()) {
     const std::size_t colon = o.range.find(':');
-    const auto start = ParseHexValue(o.range.substr(0, colon));
-    const auto end = colon == std::string::npos ? std::nullopt : ParseHexValue(o.range.substr(colon + 1));
+    const auto start = cli::ParseHex32(o.range.substr(0, colon));
+    const auto end = colon == std::string::npos ? std::nullopt : cli::ParseHex32(o.range.substr(colon + 1));
     if (!start || !end) return Usage("--range: START:END in hexadecimal");
     const std::uint64_t scale = (chip.flags & chip_flags::kWordAddressed) != 0 ? 2 : 1;
     if (*end < *start || (chip.code_size != 0 && (*end * scale > chip.code_size - 1 || *start * scale > chip.code_size - 1))) {
