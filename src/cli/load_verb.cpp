@@ -55,19 +55,19 @@ std::optional<std::uint64_t> ParseHex(const std::string& text, std::uint64_t max
   return v;
 }
 
-std::optional<Dump> ParseDump(const std::string& spec) {
+std::optional<Dump> ParseDump(const std::string& request) {
   Dump d;
-  const std::size_t c1 = spec.find(':');
-  d.area = spec.substr(0, c1);
+  const std::size_t c1 = request.find(':');
+  d.area = request.substr(0, c1);
   static const char* const kAreas[] = {"code", "data", "extra", "config", "userid", "lock"};
   if (std::find(std::begin(kAreas), std::end(kAreas), d.area) == std::end(kAreas)) return std::nullopt;
   if (c1 == std::string::npos) return d;
-  const std::size_t c2 = spec.find(':', c1 + 1);
-  const auto start = ParseHex(spec.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1));
+  const std::size_t c2 = request.find(':', c1 + 1);
+  const auto start = ParseHex(request.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1));
   if (!start) return std::nullopt;
   d.start = *start;
   if (c2 != std::string::npos) {
-    d.length = ParseHex(spec.substr(c2 + 1));
+    d.length = ParseHex(request.substr(c2 + 1));
     if (!d.length) return std::nullopt;
   }
   return d;
@@ -114,8 +114,8 @@ int Run(cli::Context& ctx, const Options& o) {
   cli::StderrNotifier notifier;
 
   std::vector<Dump> dumps;
-  for (const std::string& spec : o.dumps) {
-    const auto d = ParseDump(spec);
+  for (const std::string& request : o.dumps) {
+    const auto d = ParseDump(request);
     if (!d) return Usage("--dump: expected AREA[:START[:LENGTH]] with AREA code, data, extra, config, userid or lock");
     dumps.push_back(*d);
   }

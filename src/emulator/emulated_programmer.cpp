@@ -109,12 +109,12 @@ bool EmulatedProgrammer::TakeCloseEvent() {
   return e;
 }
 
-bool EmulatedProgrammer::ApplyFault(std::string_view spec, std::string* error) {
-  std::string_view kind = spec;
+bool EmulatedProgrammer::ApplyFault(std::string_view fault, std::string* error) {
+  std::string_view kind = fault;
   std::string_view arg;
-  if (const auto eq = spec.find('='); eq != std::string_view::npos) {
-    kind = spec.substr(0, eq);
-    arg = spec.substr(eq + 1);
+  if (const auto eq = fault.find('='); eq != std::string_view::npos) {
+    kind = fault.substr(0, eq);
+    arg = fault.substr(eq + 1);
   }
   std::uint32_t n = 0;
   auto need_number = [&](std::string_view text) {
@@ -156,7 +156,7 @@ bool EmulatedProgrammer::ApplyFault(std::string_view spec, std::string* error) {
     faults_.vanish_after = static_cast<int>(std::max<std::uint32_t>(n, 1));
   } else {
     if (error != nullptr) {
-      *error = "unknown fault '" + std::string(spec) +
+      *error = "unknown fault '" + std::string(fault) +
                "' (overcurrent, overcurrent-transfer[=N], verify-fail=ADDR, stuck=ADDR[/MASK], timeout[=N], vanish=N)";
     }
     return false;

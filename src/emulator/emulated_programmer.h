@@ -70,7 +70,7 @@ class EmulatedProgrammer {
 
   // "overcurrent", "overcurrent-transfer[=N]", "verify-fail=ADDR",
   // "stuck=ADDR[/MASK]", "timeout[=N]", "vanish=N"; false with `error` otherwise.
-  bool ApplyFault(std::string_view spec, std::string* error);
+  bool ApplyFault(std::string_view fault, std::string* error);
   void ClearFaults() { faults_ = {}; }
   const Faults& faults() const { return faults_; }
 

@@ -44,13 +44,13 @@ TEST(IdentifyTest, FirmwareVersionDecidesMessagesGateAndUpgrade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pane);
-    emu::IdentitySpec spec;
-    spec.status = c.status;
-    spec.model = c.model;
-    spec.fw_major = c.major;
-    spec.fw_minor = c.minor;
-    spec.hw_version = 7;
-    Bench b(spec);
+    emu::IdentitySpec identity_spec;
+    identity_spec.status = c.status;
+    identity_spec.model = c.model;
+    identity_spec.fw_major = c.major;
+    identity_spec.fw_minor = c.minor;
+    identity_spec.hw_version = 7;
+    Bench b(identity_spec);
     const IdentifyOutcome out = IdentifyProgrammer(b.wb);
     EXPECT_EQ(out.pane_text, c.pane);
     EXPECT_EQ(out.version_message, c.startup_message ? c.startup_message : "");
@@ -63,11 +63,11 @@ TEST(IdentifyTest, FirmwareVersionDecidesMessagesGateAndUpgrade) {
 }
 
 TEST(IdentifyTest, FillsTheRecordAndAboutLines) {
-  emu::IdentitySpec spec;
-  spec.device_code = "DC123456";
-  spec.serial = "SERIAL-0001";
-  spec.hw_version = 3;
-  Bench b(spec);
+  emu::IdentitySpec identity_spec;
+  identity_spec.device_code = "DC123456";
+  identity_spec.serial = "SERIAL-0001";
+  identity_spec.hw_version = 3;
+  Bench b(identity_spec);
   IdentifyProgrammer(b.wb);
   EXPECT_STREQ(b.wb.identity.device_code.data(), "DC123456");
   EXPECT_EQ(std::string(b.wb.identity.serial.data()).rfind("SERIAL-0001", 0), 0u);
@@ -91,8 +91,8 @@ TEST(IdentifyTest, FillsTheRecordAndAboutLines) {
 }
 
 TEST(IdentifyTest, ExplicitSlotIsSilentAndClearsOnFailure) {
-  emu::IdentitySpec spec;
-  Bench b(spec, 2);
+  emu::IdentitySpec identity_spec;
+  Bench b(identity_spec, 2);
   ProgrammerIdentity id;
   ASSERT_EQ(IdentifyProgrammerAt(b.wb.programmers, b.wb.programmers.HandleOf(2), id), 64);
   EXPECT_EQ(id.FirmwareVersion(), RequiredFirmwareVersion);
