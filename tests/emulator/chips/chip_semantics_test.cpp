@@ -144,8 +144,8 @@ TEST(ChipSemanticsTest, ChipIdRepliesMatchTheTrueChipInEveryFormat) {
 
 TEST(ChipSemanticsTest, FaultsShowWhereTheApplicationLooks) {
   Socket s(Chip("SST39SF010A"));
-  auto fault = [&](const char* fault) {
-    s.emulator.With(1, [&](emu::EmulatedProgrammer& p) { EXPECT_TRUE(p.ApplyFault(fault, nullptr)) << fault; });
+  auto fault = [&](const char* what) {
+    s.emulator.With(1, [&](emu::EmulatedProgrammer& p) { EXPECT_TRUE(p.ApplyFault(what, nullptr)) << what; });
   };
   fault("overcurrent");
   StepResult open = s.Open();

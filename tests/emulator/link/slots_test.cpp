@@ -88,9 +88,9 @@ TEST(SlotsTest, HandleFromBeforeAReopenFailsInsteadOfReachingTheNewOpen) {
 }
 
 TEST(SlotsTest, DeviceChangeReopensAndIdentifiesSlotOne) {
-  emu::IdentitySpec spec;
-  spec.fw_minor = 61;
-  emu::InProcessEmulator emulator(2, spec);
+  emu::IdentitySpec identity_spec;
+  identity_spec.fw_minor = 61;
+  emu::InProcessEmulator emulator(2, identity_spec);
   Workbench wb;
   wb.programmers.transport = emulator.transport();
   OpenProgrammers(wb.programmers);
