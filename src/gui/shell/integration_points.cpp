@@ -4,6 +4,8 @@
 #include "core/common/paths.h"
 #include "core/config/config_model.h"
 #include "core/link/identity.h"
+#include "core/operations/chip_operations.h"
+#include "core/operations/protocol.h"
 #include "core/shell/chip_selection.h"
 
 namespace brenvo::gui {
@@ -41,6 +43,8 @@ bool CheckFirmwareForOperation(Workbench& workbench, Notifier& notifier) {
   return brenvo::CheckFirmwareForOperation(static_cast<const Workbench&>(workbench), notifier);
 }
 
+bool ReflashFirmwareAllowed(const Workbench& workbench) { return FirmwareUpgradeAllowed(workbench); }
+
 bool ProtectedProjectOpen(const Workbench& workbench) { return workbench.ProjectOpen && workbench.ProjectProtected; }
 
 // Serial-number settings do not exist yet, so none can match the chip.
@@ -58,6 +62,20 @@ std::optional<std::string> ReopenProgrammersAndIdentify(Workbench& workbench, No
   const IdentifyOutcome outcome = HandleDeviceChange(workbench);
   if (!outcome.version_message.empty()) notifier.ShowMessage(outcome.version_message);
   return outcome.pane_text;
+}
+
+AboutTexts AboutDialogTexts(const Workbench& workbench) {
+  AboutLines lines = AboutDialogLines(workbench);
+  return {std::move(lines.title), std::move(lines.contact), std::move(lines.programmer), std::move(lines.identity)};
+}
+
+ChipIdReading ReadChipId(Workbench& workbench) {
+  ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench);
+  ReadIdResult result = ReadChipIdCommand(workbench, channel);
+  ChipIdReading reading;
+  if (result.ok && !result.display.empty()) reading.display = std::move(result.display);
+  reading.message = std::move(result.message);
+  return reading;
 }
 
 }  // namespace brenvo::gui

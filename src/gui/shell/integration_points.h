@@ -46,6 +46,10 @@ namespace brenvo::gui {
 // The firmware gate before every chip operation.
 bool CheckFirmwareForOperation(Workbench& workbench, Notifier& notifier);
 
+// Whether the reflash-firmware command is offered: a programmer in slot 1
+// whose firmware is older than the one this application needs.
+bool ReflashFirmwareAllowed(const Workbench& workbench);
+
 // Whether a password-protected project is open.
 bool ProtectedProjectOpen(const Workbench& workbench);
 
@@ -73,5 +77,22 @@ namespace brenvo::gui {
 // slot of the device directory, identify slot 1, show its version message,
 // and return the interface pane's text.
 std::optional<std::string> ReopenProgrammersAndIdentify(Workbench& workbench, Notifier& notifier);
+
+// The About dialog's four lines for the programmer now in slot 1.
+struct AboutTexts {
+  std::string title;
+  std::string contact;
+  std::string programmer;
+  std::string identity;
+};
+AboutTexts AboutDialogTexts(const Workbench& workbench);
+
+// Read ID on slot 1: the display text (nullopt when the reply has no display
+// form or the command failed) and the message to show, if any.
+struct ChipIdReading {
+  std::optional<std::string> display;
+  std::string message;
+};
+ChipIdReading ReadChipId(Workbench& workbench);
 
 }  // namespace brenvo::gui

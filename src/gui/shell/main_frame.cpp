@@ -17,6 +17,7 @@
 #include <map>
 
 #include "core/common/paths.h"
+#include "core/link/identity.h"
 #include "core/shell/command_ids.h"
 #include "core/shell/settings.h"
 #include "core/shell/view_rules.h"
@@ -36,12 +37,6 @@ constexpr Bilingual kNoCalculator{
     "No calculator application was found (gnome-calculator, kcalc, galculator or xcalc); please install one."};
 constexpr Bilingual kNoHelp{"找不到帮助文件：", "The help file is missing: "};
 constexpr Bilingual kCannotOpen{"无法打开：", "Could not open: "};
-constexpr Bilingual kProductTitle{"Brenvo 通用编程器控制软件", "Brenvo universal programmer control software"};
-constexpr Bilingual kContact{"Brenvo 项目  https://www.brenvo.org", "The Brenvo project  https://www.brenvo.org"};
-constexpr Bilingual kSoftwareVersionLabel{"软件版本: V", "Software Ver: V"};
-constexpr Bilingual kFirmwareVersionLabel{"固件版本: ", "Firmware Ver: "};
-constexpr Bilingual kIdentityPlaceholder{"设备代码: --------    序列号: ------------------------",
-                                         "Device code: --------    Serial: ------------------------"};
 constexpr Bilingual kAboutCaption{"关于 Brenvo", "About Brenvo"};
 
 // The one setting that names the project's update page.
@@ -68,6 +63,18 @@ QIcon IconFor(int id) {
   const auto it = icons.find(id);
   if (it == icons.end()) return {};
   return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(it->second)));
+}
+
+// The link's pane texts in the language now chosen: the text was made in the
+// language of its identify, and a language switch must not leave it behind.
+// The error text goes before the label it begins with.
+QString LocalisedPaneText(const QString& text, std::int32_t lang) {
+  QString out = text;
+  for (const Bilingual* pair : {&kInterfaceErrorText, &kInterfaceVersionLabel, &kNotConnectedText, &kUnknownDeviceText}) {
+    const QString other = Text(*pair, IsChinese(lang) ? kLanguageEnglish : kLanguageChinese);
+    out.replace(other, Text(*pair, lang));
+  }
+  return out;
 }
 
 }  // namespace
@@ -233,7 +240,10 @@ void CMainFrame::SetInterfaceText(const QString& text) {
 }
 
 QString CMainFrame::InterfacePaneText() const {
-  return Text(kInterfaceLabel, workbench_.LanguageFlag) + interface_text_;
+  // Until the first identify the pane holds only its label; the link's texts
+  // carry their own label where they need one.
+  if (interface_text_.isEmpty()) return Text(kInterfaceLabel, workbench_.LanguageFlag);
+  return LocalisedPaneText(interface_text_, workbench_.LanguageFlag);
 }
 
 void CMainFrame::OnDeviceEvent() {
@@ -282,28 +292,26 @@ void CMainFrame::OpenOnlineUpdate() {
   }
 }
 
-QString CMainFrame::AboutProgrammerLine() const {
-  const std::int32_t lang = workbench_.LanguageFlag;
-  return Qs(Format("%s%.1d.%.2d       %sNo Device! ", Pick(kSoftwareVersionLabel, lang), 6, 0,
-                   Pick(kFirmwareVersionLabel, lang)));
-}
-
-void CMainFrame::ShowAbout() {
-  const std::int32_t lang = workbench_.LanguageFlag;
-  QDialog dialog(this);
-  dialog.setWindowTitle(Text(kAboutCaption, lang));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* icon = new QLabel(&dialog);
+QDialog* CMainFrame::CreateAboutDialog() {
+  const AboutTexts texts = AboutDialogTexts(workbench_);
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(Text(kAboutCaption, workbench_.LanguageFlag));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* icon = new QLabel(dialog);
   icon->setPixmap(QIcon(QStringLiteral(":/icons/brenvo.svg")).pixmap(48, 48));
   layout->addWidget(icon, 0, Qt::AlignHCenter);
-  for (const QString& line : {Text(kProductTitle, lang), Text(kContact, lang), AboutProgrammerLine(),
-                              Text(kIdentityPlaceholder, lang)}) {
-    layout->addWidget(new QLabel(line, &dialog));
+  for (const std::string* line : {&texts.title, &texts.contact, &texts.programmer, &texts.identity}) {
+    auto* label = new QLabel(Qs(*line), dialog);
+    label->setObjectName(QStringLiteral("about_line"));
+    layout->addWidget(label);
   }
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   layout->addWidget(buttons);
-  dialog.exec();
+  return dialog;
 }
+
+void CMainFrame::ShowAbout() { CreateAboutDialog()->exec(); }
 
 }  // namespace brenvo::gui

@@ -15,6 +15,7 @@
 #include "core/common/notifier.h"
 #include "core/workbench.h"
 
+class QDialog;
 class QLabel;
 class QToolBar;
 
@@ -59,8 +60,9 @@ class CMainFrame : public QMainWindow {
   std::uint32_t CurrentAddress() const { return current_address_; }
   QString AddressPaneText() const;
 
-  // The interface pane: its label followed by the programmer's identity text
-  // (from the programmer link, after start-up and every device event).
+  // The interface pane: the programmer link's text for slot 1 (after
+  // start-up and every device event), shown in the current language; only
+  // the label while there has been no identify.
   void SetInterfaceText(const QString& text);
   QString InterfacePaneText() const;
 
@@ -71,8 +73,9 @@ class CMainFrame : public QMainWindow {
   // Routes a command id as a menu or toolbar click would.
   void OnCommand(int id);
 
-  // The About dialog's programmer line while no programmer is identified.
-  QString AboutProgrammerLine() const;
+  // The About dialog (modal, deleted when closed) with the identity of the
+  // programmer in slot 1; its four text lines are labels named "about_line".
+  QDialog* CreateAboutDialog();
 
  private:
   QAction* MakeCommand(int id);

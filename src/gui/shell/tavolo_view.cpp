@@ -648,6 +648,17 @@ void CTavoloView::ShowReadId(std::span<const std::uint8_t> reply, int pic14_id_w
   chip_id_text_->setVisible(text.has_value());
 }
 
+void CTavoloView::ReadChipIdFromProgrammer() {
+  if (IsCommandEnabled(cmd::kReadId) != true) return;  // the chip has no ID to read
+  const ChipIdReading reading = ReadChipId(workbench_);
+  // A failed read hides an ID shown earlier rather than leave it looking current.
+  chip_id_text_->setText(reading.display ? Qs(*reading.display) : QString());
+  chip_id_text_->setVisible(reading.display.has_value());
+  if (!reading.message.empty()) notifier_.ShowMessage(reading.message);
+}
+
+QString CTavoloView::ChipIdText() const { return chip_id_text_->isVisibleTo(this) ? chip_id_text_->text() : QString(); }
+
 std::uint32_t CTavoloView::ParseRangeEdit(const QLineEdit* edit) const {
   bool ok = false;
   const qulonglong value = edit->text().toULongLong(&ok, 16);
@@ -659,7 +670,7 @@ std::optional<bool> CTavoloView::IsCommandEnabled(int command_id) const {
   context.chip = &workbench_.chip;
   context.project_open = workbench_.ProjectOpen;
   context.active_area = active_area_;
-  context.firmware_upgrade_allowed = false;  // decided by the programmer link
+  context.firmware_upgrade_allowed = ReflashFirmwareAllowed(workbench_);
   context.block_selected = false;           // decided by the hex editor
   return CommandEnabled(command_id, context);
 }
@@ -685,6 +696,7 @@ void CTavoloView::RequestOperation(int command_id) {
 void CTavoloView::OnCommand(int command_id) {
   switch (command_id) {
     case cmd::kSelectChip: SelectChipFromDialog(); break;
+    case cmd::kReadId: ReadChipIdFromProgrammer(); break;
     case cmd::kRead:
     case cmd::kProgram:
     case cmd::kVerify:

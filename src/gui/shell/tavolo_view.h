@@ -65,6 +65,11 @@ class CTavoloView : public QWidget {
   // Shows the answer of Read ID in text 1043 in the form its first byte
   // names, or hides the text for any other form.
   void ShowReadId(std::span<const std::uint8_t> reply, int pic14_id_width);
+  // The Read ID command: asks the programmer in slot 1 for the chip's ID and
+  // shows it in text 1043; a missing or refusing programmer is reported.
+  void ReadChipIdFromProgrammer();
+  // Text 1043 as the user sees it (empty while hidden).
+  QString ChipIdText() const;
 
   // Area switching and positioning.
   void SwitchArea(int area);
@@ -91,8 +96,8 @@ class CTavoloView : public QWidget {
   // 2 program, 3 blank check, 4 verify, 5 erase, 6 test, with the range.
   void OperationRequested(int operation, std::uint32_t start, std::uint32_t end);
   void MultiProgrammingRequested(std::uint32_t start, std::uint32_t end);
-  // Commands whose dialogs belong to later parts (files, projects, serial
-  // numbers, Read ID, self-test, ...), passed on unchanged.
+  // Commands whose dialogs live elsewhere (files, projects, serial numbers,
+  // self-test, firmware upgrade, ...), passed on unchanged.
   void CommandRequested(int command_id);
   void CurrentAddressChanged(std::uint32_t address);
   // A left click on the chip picture: the connection diagram.
