@@ -355,7 +355,9 @@ std::vector<std::uint8_t> EmulatedProgrammer::ChipIdReply() const {
       StoreU32(&r[2], id);
       break;
     default:
+      // The byte-list form names how many ID bytes follow.
       r[0] = 1;
+      r[1] = static_cast<std::uint8_t>(std::clamp(chip_->id_length, 0, 4));
       for (int i = 0; i < std::clamp(chip_->id_length, 0, 4); ++i) {
         r[2 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(id >> (8 * i));
       }
