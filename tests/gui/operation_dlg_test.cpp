@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <random>
 
 #include "core/buffers/buffers.h"
@@ -214,7 +216,7 @@ class OperationDlgTest : public QObject {
              QString::asprintf("Memory Area: CODE MEMORY\nAddress: 0x 0000 0010\nBuffer Value: 0x %.2X\nChip Value: 0x %.2X ",
                                b.Code()[0x10], b.ChipCode()[0x10]));
     QCOMPARE(int(verify->State().differences), differences);
-    QCOMPARE(int(std::count(b.wb.buffers.CodeMarks.begin(), b.wb.buffers.CodeMarks.begin() + 0x100, 1)), marks);
+    QCOMPARE(int(std::count(b.wb.buffers.CodeMarks.data(), b.wb.buffers.CodeMarks.data() + 0x100, 1)), marks);
     QCOMPARE(StatusText(*verify), QString("Verify Result(differencequantity):    %1").arg(differences));
     QCOMPARE(StatusColours(*verify), std::make_pair(COperationDlg::kStoppedText, COperationDlg::kStoppedBackground));
   }

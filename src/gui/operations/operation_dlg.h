@@ -6,8 +6,10 @@
 // signals, so no widget is touched off the user-interface thread.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "core/catalogue/selected_chip.h"
 #include "core/common/notifier.h"
 #include "core/operations/chip_operations.h"
 #include "core/operations/operation_runner.h"
