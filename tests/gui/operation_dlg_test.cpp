@@ -21,10 +21,12 @@
 #include "core/catalogue/catalogue.h"
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
+#include "core/shell/view_rules.h"
 #include "emulator/in_process_transport.h"
 #include "fake_catalogue.h"
 #include "gui/operations/mismatch_dlg.h"
 #include "gui/operations/operation_dlg.h"
+#include "gui/buffers/hex_list_ctrl.h"
 #include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
@@ -359,6 +361,44 @@ class OperationDlgTest : public QObject {
     view.ApplyChipChange(false);
     opener.Open(2, 0, 0xFFF);
     QVERIFY(seen->areas.data);
+  }
+
+  void ReadThroughTheViewRefreshesItsList() {
+    // The view's own path: its Read command opens the dialog through the
+    // opener, and the end of the run refreshes the list and the checksum;
+    // a Program of what was read then starts without a checksum complaint.
+    QTemporaryDir dir;
+    Bench b(ChipNamed("AT24C02"));
+    std::mt19937 rng(3);
+    for (auto& byte : b.ChipCode()) byte = static_cast<std::uint8_t>(rng());
+    test::FakeCatalogue catalogue;
+    const ChipLocation at = catalogue.Add("ATMEL", b.wb.chip);
+    CTavoloView view(b.wb, &catalogue, b.notifier, dir.path().toStdString());
+    b.wb.settings.selected_mfc = at.mfc;
+    b.wb.settings.selected_chip = at.chip;
+    view.ApplyChipChange(false);
+    auto* checksum = Control<QLabel>(&view, 1124);
+    const QString blank_sum = checksum->text();
+
+    COperationOpener opener(b.wb, b.notifier, &view);
+    connect(&view, &CTavoloView::OperationRequested, &opener, &COperationOpener::Open);
+    bool stopped = true;
+    opener.SetRunner([&](COperationDlg& dialog) {
+      dialog.show();
+      stopped = RunOk(dialog);
+      QCoreApplication::processEvents();
+    });
+    view.OnCommand(1002);
+    QVERIFY(!stopped);
+    QCOMPARE(b.CodeCopy(), std::vector<std::uint8_t>(b.ChipCode().begin(), b.ChipCode().begin() + 0x100));
+    QCOMPARE(checksum->text(), QString::fromStdString(ChecksumText(ComputeBufferSum(b.wb))));
+    QVERIFY(checksum->text() != blank_sum);
+    QCOMPARE(view.BufferList()->CellText(0, 1), QString::asprintf("%.2X", b.Code()[0]));
+    // The stored sum followed the read, so programming the data read back is not refused.
+    const std::size_t messages = b.notifier.messages.size();
+    view.OnCommand(1003);
+    QVERIFY(!stopped);
+    QCOMPARE(b.notifier.messages.size(), messages);
   }
 };
 

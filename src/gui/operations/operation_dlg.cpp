@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
 #include "core/operations/protocol.h"
 #include "gui/operations/mismatch_dlg.h"
@@ -26,6 +27,18 @@ namespace {
 
 // The label of the Erase dialog that stands before the chip's name.
 constexpr Bilingual kModelLabel{"型号：", "Model:"};
+
+// Captions of the area boxes.
+constexpr Bilingual kCodeCaption{"程序存储器", "CODE Memory"};
+constexpr Bilingual kDataCaption{"数据存储器", "DATA Memory"};
+constexpr Bilingual kEncryptionCaption{"加密表", "Encryption.TB"};
+constexpr Bilingual kUserRowCaption{"用户行", "User.Row"};
+constexpr Bilingual kFuseCaption{"配置熔丝位", "Con.FUSE Bit"};
+constexpr Bilingual kStatusRegCaption{"状态寄存器", "STATUS REG."};
+constexpr Bilingual kUserIdCaption{"用户ID", "User ID"};
+constexpr Bilingual kLockCaption{"加密位", "LOCK Bit"};
+constexpr Bilingual kUniqueValueCaption{"为用户DLL读取64字节唯一值", "Read 64Bytes unique value for DLL"};
+constexpr Bilingual kRcCalibrationCaption{"先为用户DLL读取RC校准值", "First Read RC Calibration for User's DLL"};
 
 // Geometry of the dialog; the socket box is the rightmost 130 pixels.
 constexpr int kWidth = 560;
@@ -239,14 +252,17 @@ void COperationDlg::ApplyCaptions() {
   ShowStatus(Qs(T(icsp ? 17 : 16)) + Qs(T(12)) + name + Qs(T(13)), false);
 
   const SelectedChip& chip = workbench_.chip;
-  const QString box_captions[] = {
-      "CODE Memory", "DATA Memory", HasEncryptionTable(chip.protocol) ? "Encryption.TB" : "User.Row",
-      chip.protocol == 3 ? "STATUS REG." : "Con.FUSE Bit", "User ID", "LOCK Bit"};
+  const std::int32_t lang = workbench_.LanguageFlag;
+  const Bilingual* box_captions[] = {&kCodeCaption,
+                                     &kDataCaption,
+                                     HasEncryptionTable(chip.protocol) ? &kEncryptionCaption : &kUserRowCaption,
+                                     chip.protocol == 3 ? &kStatusRegCaption : &kFuseCaption,
+                                     &kUserIdCaption,
+                                     &kLockCaption};
   const int ids[] = {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId};
-  for (int i = 0; i < 6; ++i) Box(ids[i])->setText(box_captions[i]);
+  for (int i = 0; i < 6; ++i) Box(ids[i])->setText(Text(*box_captions[i], lang));
   if ((chip.flags & chip_flags::kCalibrationForLibrary) != 0) {
-    Box(kCalibrationBoxId)
-        ->setText(chip.protocol == 4 ? "Read 64Bytes unique value for DLL" : "First Read RC Calibration for User's DLL");
+    Box(kCalibrationBoxId)->setText(Text(chip.protocol == 4 ? kUniqueValueCaption : kRcCalibrationCaption, lang));
   }
   chip_title_->setText(ChipTitle(chip));
   if (code_ == OperationCode::kProgram) {
@@ -528,6 +544,10 @@ MismatchChoice COperationDlg::AskMismatch(std::string_view prompt) {
 }
 
 void COperationDlg::RefreshBufferView() {
+  // A read replaced the buffers: the stored sum must follow, or the view shows
+  // a stale checksum and the next Program refuses with "Checksum has mistake".
+  // The user-interface thread reads the sum only after the queued refresh.
+  if (code_ == OperationCode::kRead) ShowBufferSum(workbench_);
   QMetaObject::invokeMethod(this, [this] { Q_EMIT RefreshBufferViewRequested(); }, Qt::QueuedConnection);
 }
 void COperationDlg::ConfigChanged() {
