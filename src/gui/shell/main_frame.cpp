@@ -21,6 +21,7 @@
 #include "core/shell/command_ids.h"
 #include "core/shell/settings.h"
 #include "core/shell/view_rules.h"
+#include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/device_watch.h"
 #include "gui/shell/integration_points.h"
@@ -101,6 +102,8 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
   setCentralWidget(view_);
   connect(view_, &CTavoloView::CommandStateChanged, this, &CMainFrame::RefreshCommandEnabling);
   connect(view_, &CTavoloView::CurrentAddressChanged, this, &CMainFrame::SetCurrentAddress);
+  connect(view_, &CTavoloView::OperationRequested, new COperationOpener(workbench_, notifier_, view_),
+          &COperationOpener::Open);
 
   if (!device_dir.empty()) {
     auto* watch = new DeviceWatch(device_dir, this);

@@ -675,6 +675,20 @@ std::optional<bool> CTavoloView::IsCommandEnabled(int command_id) const {
   return CommandEnabled(command_id, context);
 }
 
+OperationOptions CTavoloView::ReadOperationOptions() const {
+  const auto on = [](const QCheckBox* box) { return box->isEnabled() && box->isChecked(); };
+  OperationOptions options;
+  options.erase_before = on(erase_);
+  options.verify_after = verify_->isChecked();
+  options.skip_ff = on(skip_ff_);
+  options.blank_check_before = blank_check_->isChecked();
+  options.check_id = on(check_id_);
+  options.unprotect_before = !unprotect_first_->isHidden() && unprotect_first_->isChecked();
+  options.protect_after = !protect_after_->isHidden() && protect_after_->isChecked();
+  SetWholeRange(workbench_.chip, options);
+  return options;
+}
+
 void CTavoloView::RequestOperation(int command_id) {
   int operation = 0;
   switch (command_id) {

@@ -13,6 +13,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/common/notifier.h"
+#include "core/operations/chip_operations.h"
 #include "core/workbench.h"
 
 class QAbstractButton;
@@ -76,6 +77,10 @@ class CTavoloView : public QWidget {
   int ActiveArea() const { return active_area_; }
   std::uint32_t TopRow() const { return top_row_; }
   std::uint32_t AreaRowCount() const;
+
+  // The programming option boxes as a chip operation reads them (the range
+  // is filled by whoever parses the range edits).
+  OperationOptions ReadOperationOptions() const;
 
   CHexListCtrl* BufferList() const { return list_; }
   QScrollBar* BufferScrollBar() const { return scroll_; }

@@ -1,0 +1,561 @@
+#include "gui/operations/operation_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/buffers/buffers.h"
+#include "core/catalogue/chip_selection.h"
+#include "core/operations/protocol.h"
+#include "gui/operations/mismatch_dlg.h"
+#include "gui/operations/zif_position_view.h"
+#include "gui/shell/controls.h"
+
+namespace brenvo::gui {
+
+namespace {
+
+// The label of the Erase dialog that stands before the chip's name.
+constexpr Bilingual kModelLabel{"型号：", "Model:"};
+
+// Captions of the area boxes.
+constexpr Bilingual kCodeCaption{"程序存储器", "CODE Memory"};
+constexpr Bilingual kDataCaption{"数据存储器", "DATA Memory"};
+constexpr Bilingual kEncryptionCaption{"加密表", "Encryption.TB"};
+constexpr Bilingual kUserRowCaption{"用户行", "User.Row"};
+constexpr Bilingual kFuseCaption{"配置熔丝位", "Con.FUSE Bit"};
+constexpr Bilingual kStatusRegCaption{"状态寄存器", "STATUS REG."};
+constexpr Bilingual kUserIdCaption{"用户ID", "User ID"};
+constexpr Bilingual kLockCaption{"加密位", "LOCK Bit"};
+constexpr Bilingual kUniqueValueCaption{"为用户DLL读取64字节唯一值", "Read 64Bytes unique value for DLL"};
+constexpr Bilingual kRcCalibrationCaption{"先为用户DLL读取RC校准值", "First Read RC Calibration for User's DLL"};
+
+// Geometry of the dialog; the socket box is the rightmost 130 pixels.
+constexpr int kWidth = 560;
+constexpr int kHeight = 425;
+constexpr int kZifColumn = 130;
+const QRect kAreaGroupRect(10, 45, 400, 122);
+const QRect kZifGroupRect(420, 10, 130, 375);
+
+bool IsSram(const SelectedChip& chip) { return IsTestOnlyProtocol(chip.protocol); }
+
+QString ChipTitle(const SelectedChip& chip) {
+  std::string name(chip.Name());
+  const std::size_t at = name.find('@');
+  if (at != std::string::npos && at >= 2) name.resize(at);
+  return Qs(name);
+}
+
+int Clamp(qint64 value) { return static_cast<int>(std::clamp<qint64>(value, 0, INT32_MAX)); }
+
+}  // namespace
+
+void ProgramAreaChoices::Reset(const SelectedChip& current) {
+  areas = OfferedAreas(current);
+  areas.code = true;
+  chip = EncodeSelectedChip(current);
+}
+
+void ProgramAreaChoices::FollowChip(const SelectedChip& current) {
+  if (!chip || *chip != EncodeSelectedChip(current)) Reset(current);
+}
+
+COperationDlg::COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAreaChoices& program_choices,
+                             OperationCode code, const OperationOptions& options, QWidget* parent)
+    : QDialog(parent),
+      workbench_(workbench),
+      notifier_(notifier),
+      program_choices_(program_choices),
+      code_(code),
+      options_(options) {
+  WithId(this, kDialogId);
+  // No close box: the dialog ends only through Cancel, never while a worker runs.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(true);
+  program_choices_.FollowChip(workbench_.chip);
+  BuildControls();
+  ApplyCaptions();
+  ApplyAreaRules();
+
+  // Every report of the worker arrives through the event queue of this thread.
+  constexpr auto queued = Qt::QueuedConnection;
+  connect(this, &COperationDlg::StatusPosted, this, &COperationDlg::ShowStatus, queued);
+  connect(this, &COperationDlg::LogPosted, this, &COperationDlg::AppendLog, queued);
+  connect(this, &COperationDlg::LogClearPosted, log_, &QListWidget::clear, queued);
+  connect(this, &COperationDlg::ProgressRangePosted, this,
+          [this](qint64 low, qint64 high) { progress_->setRange(Clamp(low), std::max(Clamp(low), Clamp(high))); },
+          queued);
+  connect(this, &COperationDlg::ProgressStepPosted, this, [this](qint64 step) { progress_step_ = step; }, queued);
+  connect(this, &COperationDlg::ProgressStepOncePosted, this,
+          [this] { progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_))); },
+          queued);
+  connect(this, &COperationDlg::ProgressPositionPosted, this,
+          [this](qint64 position) { progress_->setValue(std::min(progress_->maximum(), Clamp(position))); }, queued);
+  connect(this, &COperationDlg::TimedSteppingPosted, this, [this](int period_ms) {
+    stepping_ = period_ms > 0;
+    if (stepping_) {
+      timer_->start(period_ms);
+    } else {
+      timer_->stop();
+    }
+  }, queued);
+  connect(this, &COperationDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
+  connect(this, &COperationDlg::MessagePosted, this, [this](const QString& text) {
+    notifier_.ShowMessage(text.toStdString());
+  }, queued);
+  connect(this, &COperationDlg::MismatchPosted, this, &COperationDlg::AnswerMismatch, queued);
+  connect(this, &COperationDlg::AreaPositionPosted, this,
+          [this](int area, quint32 address) { Q_EMIT ShowBufferPositionRequested(area, address); }, queued);
+  connect(this, &COperationDlg::WorkerEndPosted, this, &COperationDlg::OnWorkerEnd, queued);
+
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (stepping_) progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
+  });
+  connect(ok_, &QPushButton::clicked, this, &COperationDlg::StartOperationRun);
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (!Running()) QDialog::done(QDialog::Rejected);
+  });
+  connect(connection_, &QPushButton::clicked, this, &COperationDlg::ConnectionDiagramRequested);
+
+  if (QScreen* screen = QApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  focus_sink_->setFocus();
+}
+
+COperationDlg::~COperationDlg() {
+  {
+    // A worker waiting for a mismatch answer is told to stop, so the join
+    // below cannot wait forever.
+    std::lock_guard lock(answer_mutex_);
+    closing_ = true;
+  }
+  answer_ready_.notify_all();
+  runner_.Join();
+}
+
+const char* COperationDlg::T(int number) const { return OperationText(number, workbench_.LanguageFlag); }
+
+QCheckBox* COperationDlg::Box(int id) const { return qobject_cast<QCheckBox*>(FindControl(this, id)); }
+
+void COperationDlg::BuildControls() {
+  setFixedSize(kWidth, kHeight);
+  QFont big("Arial");
+  big.setPixelSize(18);
+  big.setBold(true);
+
+  chip_title_ = WithId(new QLabel(this), kChipTitleId);
+  chip_title_->setGeometry(10, 8, 400, 32);
+  chip_title_->setFont(big);
+  QPalette title_palette = chip_title_->palette();
+  title_palette.setColor(QPalette::WindowText, QColor(0, 80, 80));
+  chip_title_->setPalette(title_palette);
+
+  area_group_ = WithId(new QGroupBox(this), kAreaGroupId);
+  area_group_->setGeometry(kAreaGroupRect);
+  for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+    auto* box = WithId(new QCheckBox(area_group_), id);
+    box->hide();
+    connect(box, &QCheckBox::clicked, this, &COperationDlg::OnAreaClicked);
+  }
+
+  start_label_ = WithId(new QLabel(this), kStartLabelId);
+  start_label_->setGeometry(10, 172, 95, 22);
+  start_edit_ = WithId(new QLineEdit(this), kStartEditId);
+  start_edit_->setGeometry(105, 172, 90, 22);
+  start_edit_->setReadOnly(true);
+  end_label_ = WithId(new QLabel(this), kEndLabelId);
+  end_label_->setGeometry(205, 172, 95, 22);
+  end_edit_ = WithId(new QLineEdit(this), kEndEditId);
+  end_edit_->setGeometry(300, 172, 90, 22);
+  end_edit_->setReadOnly(true);
+
+  icsp_vcc_ = WithId(new QCheckBox(this), kIcspVccId);
+  icsp_vcc_->setGeometry(10, 198, 255, 24);
+  adapter_label_ = WithId(new QLabel(this), kAdapterLabelId);
+  adapter_label_->setGeometry(10, 198, 255, 24);
+  adapter_label_->setFont(big);
+  QPalette adapter_palette = adapter_label_->palette();
+  adapter_palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  adapter_label_->setPalette(adapter_palette);
+  adapter_label_->hide();
+  connection_ = WithId(new QPushButton(this), kConnectionButtonId);
+  connection_->setGeometry(270, 198, 140, 24);
+  connection_->setAutoDefault(false);
+
+  status_ = WithId(new QLabel(this), kStatusId);
+  status_->setGeometry(10, 226, 400, 40);
+  status_->setAlignment(Qt::AlignCenter);
+  status_->setWordWrap(true);
+  status_->setAutoFillBackground(true);
+
+  log_ = WithId(new QListWidget(this), kLogId);
+  log_->setGeometry(10, 270, 400, 68);
+  log_->setSortingEnabled(false);
+
+  progress_ = WithId(new QProgressBar(this), kProgressBarId);
+  // The width of the area box less 40 pixels on each side, 40 pixels above
+  // the bottom of the socket box.
+  progress_->setGeometry(kAreaGroupRect.left() + 40, kZifGroupRect.bottom() + 1 - 40, kAreaGroupRect.width() - 80, 15);
+  progress_->setTextVisible(false);
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+
+  zif_group_ = WithId(new QGroupBox(this), kZifGroupId);
+  zif_group_->setGeometry(kZifGroupRect);
+  zif_view_ = new CZifPositionView(zif_group_);
+  zif_view_->setGeometry(0, 0, kZifGroupRect.width(), kZifGroupRect.height());
+  zif_view_->SetPackage(workbench_.chip.package);
+
+  // Takes the focus so Enter and Space reach the dialog, not a check box.
+  focus_sink_ = WithId(new QWidget(this), kFocusSinkId);
+  focus_sink_->setGeometry(0, 0, 0, 0);
+  focus_sink_->setFocusPolicy(Qt::StrongFocus);
+
+  ok_ = WithId(new QPushButton(this), kOkId);
+  ok_->setGeometry(100, 390, 100, 28);
+  cancel_ = WithId(new QPushButton(this), kCancelId);
+  cancel_->setGeometry(230, 390, 100, 28);
+  for (QPushButton* button : {ok_, cancel_}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
+  timer_ = new QTimer(this);
+  ShowStatus(QString(), false);
+}
+
+void COperationDlg::ApplyCaptions() {
+  const QString name = Qs(T(OperationNameText(code_)));
+  setWindowTitle(Qs(T(10)) + name);
+  area_group_->setTitle(name + Qs(T(11)));
+  ok_->setText(name);
+  cancel_->setText(Qs(T(100)));
+  start_label_->setText(Qs(T(14)));
+  end_label_->setText(Qs(T(15)));
+  zif_group_->setTitle(Qs(T(87)));
+  const bool icsp = (workbench_.InterfaceByte & 0x80) != 0;
+  if (icsp) {
+    icsp_vcc_->setText(Qs(T(19)));
+    connection_->setText(Qs(T(18)));
+  }
+  ShowStatus(Qs(T(icsp ? 17 : 16)) + Qs(T(12)) + name + Qs(T(13)), false);
+
+  const SelectedChip& chip = workbench_.chip;
+  const std::int32_t lang = workbench_.LanguageFlag;
+  const Bilingual* box_captions[] = {&kCodeCaption,
+                                     &kDataCaption,
+                                     HasEncryptionTable(chip.protocol) ? &kEncryptionCaption : &kUserRowCaption,
+                                     chip.protocol == 3 ? &kStatusRegCaption : &kFuseCaption,
+                                     &kUserIdCaption,
+                                     &kLockCaption};
+  const int ids[] = {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId};
+  for (int i = 0; i < 6; ++i) Box(ids[i])->setText(Text(*box_captions[i], lang));
+  if ((chip.flags & chip_flags::kCalibrationForLibrary) != 0) {
+    Box(kCalibrationBoxId)->setText(Text(chip.protocol == 4 ? kUniqueValueCaption : kRcCalibrationCaption, lang));
+  }
+  chip_title_->setText(ChipTitle(chip));
+  if (code_ == OperationCode::kProgram) {
+    start_edit_->setText(QString::asprintf("%.8X", options_.range_start));
+    end_edit_->setText(QString::asprintf("%.8X", options_.range_end));
+  } else {
+    start_edit_->setText("--------");
+    end_edit_->setText("--------");
+  }
+}
+
+void COperationDlg::ApplyAreaRules() {
+  const SelectedChip& chip = workbench_.chip;
+  const std::uint8_t interface_byte = workbench_.InterfaceByte;
+  const bool icsp = (interface_byte & 0x80) != 0;
+  bool zif_shown = true;
+  const auto set = [this](int id, bool shown, bool ticked, bool enabled = true) {
+    QCheckBox* box = Box(id);
+    box->setVisible(shown);
+    box->setChecked(shown && ticked);
+    box->setEnabled(enabled);
+  };
+
+  if (IsSram(chip)) {
+    Box(kDataBoxId)->setText(Qs(T(50)));
+    Box(kConfigBoxId)->setText(Qs(T(51)));
+    Box(kUserIdBoxId)->setText(Qs(T(52)));
+    Box(kLockBoxId)->setText(Qs(T(53)));
+    set(kCodeBoxId, true, true, false);
+    set(kDataBoxId, true, true);
+    set(kConfigBoxId, true, true);
+    set(kLockBoxId, true, true);
+    set(kUserIdBoxId, true, false);
+    set(kExtraBoxId, false, false, false);
+    set(kCalibrationBoxId, false, false, false);
+    icsp_vcc_->hide();
+    connection_->hide();
+  } else if (chip.protocol == 0) {
+    for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+      set(id, false, false);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{icsp_vcc_, connection_, start_edit_, end_edit_, start_label_,
+                                                      end_label_}) {
+      w->hide();
+    }
+  } else {
+    const AreaChoices offered = OfferedAreas(chip);
+    set(kCodeBoxId, true, true);
+    set(kDataBoxId, offered.data, true);
+    set(kExtraBoxId, offered.extra, true);
+    set(kConfigBoxId, offered.config, true);
+    set(kUserIdBoxId, offered.user_id, true);
+    set(kLockBoxId, offered.lock, true);
+    set(kCalibrationBoxId, offered.calibration, true);
+    if (icsp) {
+      icsp_vcc_->show();
+      icsp_vcc_->setEnabled(false);
+      icsp_vcc_->setChecked((interface_byte & 0x01) != 0);
+      zif_shown = false;
+    } else {
+      icsp_vcc_->hide();
+      if ((chip.package & 0xFF) != 0) {
+        connection_->setText(Qs(T(119)));
+        adapter_label_->setText(Qs(T(118)) + Qs(AdapterNames(chip.package)));
+        adapter_label_->show();
+        zif_shown = false;
+      } else {
+        connection_->hide();
+      }
+    }
+  }
+  if (!zif_shown) {
+    zif_group_->hide();
+    setFixedSize(kWidth - kZifColumn, kHeight);
+  }
+
+  const std::uint32_t flags = chip.flags;
+  const auto untick_disable = [&](int id) {
+    Box(id)->setChecked(false);
+    Box(id)->setEnabled(false);
+  };
+  const auto remove = [&](int id) {
+    untick_disable(id);
+    Box(id)->hide();
+  };
+  switch (code_) {
+    case OperationCode::kRead:
+    case OperationCode::kVerify:
+      remove(kCalibrationBoxId);
+      if (flags & chip_flags::kNoLockReadBack) untick_disable(kLockBoxId);
+      if (flags & chip_flags::kNoConfigReadBack) untick_disable(kConfigBoxId);
+      if (flags & chip_flags::kNoExtraReadBack) untick_disable(kExtraBoxId);
+      break;
+    case OperationCode::kBlankCheck:
+      if (flags & chip_flags::kNoExtraReadBack) untick_disable(kExtraBoxId);
+      remove(kCalibrationBoxId);
+      untick_disable(kConfigBoxId);
+      untick_disable(kLockBoxId);
+      break;
+    case OperationCode::kErase:
+      remove(kCalibrationBoxId);
+      for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) Box(id)->hide();
+      start_edit_->hide();
+      end_edit_->hide();
+      end_label_->hide();
+      start_label_->setText(Text(kModelLabel, workbench_.LanguageFlag));
+      start_label_->setGeometry(80, 50, 60, 20);
+      chip_title_->setGeometry(150, 40, 200, 30);
+      area_group_->lower();
+      break;
+    case OperationCode::kProgram:
+      if (!workbench_.ProjectOpen && chip.protocol != 0 && !IsSram(chip)) {
+        const AreaChoices& c = program_choices_.areas;
+        const std::pair<int, bool> remembered[] = {{kCodeBoxId, c.code},       {kDataBoxId, c.data},
+                                                   {kExtraBoxId, c.extra},     {kConfigBoxId, c.config},
+                                                   {kUserIdBoxId, c.user_id}, {kLockBoxId, c.lock},
+                                                   {kCalibrationBoxId, c.calibration}};
+        for (const auto& [id, ticked] : remembered) {
+          if (!Box(id)->isHidden()) Box(id)->setChecked(ticked);
+        }
+      } else if (workbench_.ProjectOpen && workbench_.ProjectProtected) {
+        for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) {
+          Box(id)->setEnabled(false);
+        }
+      }
+      break;
+    case OperationCode::kTest: break;
+  }
+  LayoutAreaBoxes();
+}
+
+void COperationDlg::LayoutAreaBoxes() {
+  // Offered boxes stack top-down; a further column starts after the third.
+  // The calibration box has the long caption and spans the bottom row.
+  int index = 0;
+  for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) {
+    QCheckBox* box = Box(id);
+    if (box->isHidden()) continue;
+    box->setGeometry(12 + (index / 3) * 128, 22 + (index % 3) * 25, 125, 22);
+    ++index;
+  }
+  Box(kCalibrationBoxId)->setGeometry(12, 22 + 3 * 25, 380, 22);
+}
+
+OperationRequest COperationDlg::Request() const {
+  OperationRequest request;
+  request.code = code_;
+  request.options = options_;
+  const auto ticked = [this](int id) {
+    const QCheckBox* box = Box(id);
+    return !box->isHidden() && box->isChecked();
+  };
+  request.areas.code = ticked(kCodeBoxId);
+  request.areas.data = ticked(kDataBoxId);
+  request.areas.extra = ticked(kExtraBoxId);
+  request.areas.config = ticked(kConfigBoxId);
+  request.areas.user_id = ticked(kUserIdBoxId);
+  request.areas.lock = ticked(kLockBoxId);
+  request.areas.calibration = ticked(kCalibrationBoxId);
+  return request;
+}
+
+void COperationDlg::OnAreaClicked() {
+  if (code_ != OperationCode::kProgram || workbench_.ProjectOpen) return;
+  const OperationRequest now = Request();
+  program_choices_.areas = now.areas;
+}
+
+void COperationDlg::StartOperationRun() {
+  if (Running() || !ok_->isEnabled() || ok_->isHidden()) return;
+  busy_ = true;
+  focus_sink_->setFocus();
+  SetButtonsEnabled(false);
+  log_->clear();
+  progress_->setValue(0);
+  {
+    std::lock_guard lock(answer_mutex_);
+    answer_.reset();
+  }
+  const OperationRequest request = Request();
+  const bool started = runner_.Start([this, request] {
+    ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench_);
+    if (StartOperation(workbench_, channel, request, *this, state_)) {
+      RunOperationWorker(workbench_, channel, request, *this, state_);
+    }
+    Q_EMIT WorkerEndPosted();
+  });
+  if (!started) {
+    busy_ = false;
+    SetButtonsEnabled(true);
+  }
+}
+
+void COperationDlg::OnWorkerEnd() {
+  runner_.Join();
+  busy_ = false;
+  stepping_ = false;
+  timer_->stop();
+  progress_->setValue(0);
+  if (state_.StopFlag) ShowStatus(status_->text(), true);
+  SetButtonsEnabled(true);
+  focus_sink_->setFocus();
+  Q_EMIT OperationFinished(state_.StopFlag);
+}
+
+void COperationDlg::SetButtonsEnabled(bool enabled) {
+  ok_->setEnabled(enabled);
+  cancel_->setEnabled(enabled);
+}
+
+void COperationDlg::ShowStatus(const QString& text, bool stopped) {
+  status_->setText(text);
+  QPalette palette = status_->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgb(stopped ? kStoppedText : kStatusText));
+  palette.setColor(QPalette::Window, QColor::fromRgb(stopped ? kStoppedBackground : kStatusBackground));
+  status_->setPalette(palette);
+}
+
+void COperationDlg::AppendLog(const QString& line) {
+  log_->addItem(line);
+  log_->scrollToBottom();
+}
+
+void COperationDlg::AnswerMismatch(const QString& prompt) {
+  MismatchChoice choice = MismatchChoice::kStop;
+  if (prompt_) {
+    choice = prompt_(prompt);
+  } else {
+    CMismatchDlg dialog(prompt.toStdString(), workbench_.LanguageFlag, this);
+    choice = dialog.Ask();
+  }
+  {
+    std::lock_guard lock(answer_mutex_);
+    answer_ = choice;
+  }
+  answer_ready_.notify_all();
+}
+
+void COperationDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter and Space start the operation when OK is enabled; every other key
+  // is swallowed, so Escape does not close the dialog.
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    if (ok_->isEnabled() && !ok_->isHidden()) StartOperationRun();
+  }
+  event->accept();
+}
+
+void COperationDlg::closeEvent(QCloseEvent* event) {
+  // Only Cancel ends the dialog.
+  event->ignore();
+}
+
+void COperationDlg::reject() {}
+
+// ------------------------------------------------ OperationReporter (worker thread)
+
+void COperationDlg::SetStatus(std::string_view text, bool stopped) { Q_EMIT StatusPosted(Qs(text), stopped); }
+void COperationDlg::Log(std::string_view line) { Q_EMIT LogPosted(Qs(line)); }
+void COperationDlg::ClearLog() { Q_EMIT LogClearPosted(); }
+void COperationDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) { Q_EMIT ProgressRangePosted(low, high); }
+void COperationDlg::SetProgressStep(std::uint32_t step) { Q_EMIT ProgressStepPosted(step); }
+void COperationDlg::StepProgress() { Q_EMIT ProgressStepOncePosted(); }
+void COperationDlg::SetProgressPosition(std::uint32_t position) { Q_EMIT ProgressPositionPosted(position); }
+void COperationDlg::StartTimedStepping(std::chrono::milliseconds period) {
+  Q_EMIT TimedSteppingPosted(static_cast<int>(std::max<std::int64_t>(1, period.count())));
+}
+void COperationDlg::StopTimedStepping() { Q_EMIT TimedSteppingPosted(0); }
+void COperationDlg::Beep() { Q_EMIT BeepPosted(); }
+void COperationDlg::ShowMessage(std::string_view text) { Q_EMIT MessagePosted(Qs(text)); }
+
+MismatchChoice COperationDlg::AskMismatch(std::string_view prompt) {
+  std::unique_lock lock(answer_mutex_);
+  if (closing_) return MismatchChoice::kStop;
+  answer_.reset();
+  Q_EMIT MismatchPosted(Qs(prompt));
+  answer_ready_.wait(lock, [this] { return answer_.has_value() || closing_; });
+  return answer_ ? *answer_ : MismatchChoice::kStop;
+}
+
+void COperationDlg::RefreshBufferView() {
+  // A read replaced the buffers: the stored sum must follow, or the view shows
+  // a stale checksum and the next Program refuses with "Checksum has mistake".
+  // The user-interface thread reads the sum only after the queued refresh.
+  if (code_ == OperationCode::kRead) ShowBufferSum(workbench_);
+  QMetaObject::invokeMethod(this, [this] { Q_EMIT RefreshBufferViewRequested(); }, Qt::QueuedConnection);
+}
+void COperationDlg::ConfigChanged() {
+  QMetaObject::invokeMethod(this, [this] { Q_EMIT ConfigChangedRequested(); }, Qt::QueuedConnection);
+}
+void COperationDlg::ShowBufferPosition(int area, std::uint32_t address) { Q_EMIT AreaPositionPosted(area, address); }
+void COperationDlg::SaveProjectSerial() {
+  QMetaObject::invokeMethod(this, [this] { Q_EMIT SaveProjectSerialRequested(); }, Qt::QueuedConnection);
+}
+
+}  // namespace brenvo::gui

@@ -1,0 +1,205 @@
+// The operation dialog: one chip operation (read, program, blank check,
+// verify, erase, test) with its area boxes, status line, log, progress bar and
+// the picture of where the chip sits in the ZIF socket. OK runs the start
+// sequence and the operation body on a worker thread; the worker reports
+// through OperationReporter, whose calls reach the widgets only as queued
+// signals, so no widget is touched off the user-interface thread.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/catalogue/selected_chip.h"
+#include "core/common/notifier.h"
+#include "core/operations/chip_operations.h"
+#include "core/operations/operation_runner.h"
+#include "core/workbench.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace brenvo::gui {
+
+class CZifPositionView;
+
+// The Program dialog's remembered area ticks, reset from the chip whenever
+// another chip is selected. `chip` is the selection they were reset for.
+struct ProgramAreaChoices {
+  AreaChoices areas;
+  std::optional<std::array<std::uint8_t, kSelectedChipSize>> chip;
+
+  // Resets the ticks when `current` is not the chip they were made for.
+  void FollowChip(const SelectedChip& current);
+  void Reset(const SelectedChip& current);
+};
+
+class COperationDlg : public QDialog, private OperationReporter {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDialogId = 134;
+  static constexpr int kStatusId = 1056;
+  static constexpr int kAreaGroupId = 1057;
+  static constexpr int kChipTitleId = 1058;
+  static constexpr int kLogId = 1000;
+  static constexpr int kCodeBoxId = 1031;
+  static constexpr int kDataBoxId = 1069;
+  static constexpr int kExtraBoxId = 1032;
+  static constexpr int kConfigBoxId = 1070;
+  static constexpr int kUserIdBoxId = 1037;
+  static constexpr int kLockBoxId = 1038;
+  static constexpr int kCalibrationBoxId = 1040;
+  static constexpr int kStartLabelId = 1072;
+  static constexpr int kEndLabelId = 1073;
+  static constexpr int kStartEditId = 1074;
+  static constexpr int kEndEditId = 1075;
+  static constexpr int kIcspVccId = 1035;
+  static constexpr int kConnectionButtonId = 1142;
+  static constexpr int kAdapterLabelId = 1143;
+  static constexpr int kZifGroupId = 1198;
+  static constexpr int kFocusSinkId = 1248;
+  static constexpr int kOkId = 1;
+  static constexpr int kCancelId = 2;
+  static constexpr int kProgressBarId = 8028;
+
+  // The status line's two looks: normal progress, and stopped.
+  static constexpr QRgb kStatusText = 0x0000FF;
+  static constexpr QRgb kStatusBackground = 0xFFDCDC;
+  static constexpr QRgb kStoppedText = 0xFF0000;
+  static constexpr QRgb kStoppedBackground = 0xFFFFFF;
+
+  // `options` are the main view's option boxes (range included) at the
+  // moment the command was given.
+  COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAreaChoices& program_choices, OperationCode code,
+                const OperationOptions& options, QWidget* parent = nullptr);
+  ~COperationDlg() override;
+
+  OperationCode Code() const { return code_; }
+  const OperationState& State() const { return state_; }
+  bool Running() const { return runner_.Running() || busy_; }
+  // The request the ticked boxes make now.
+  OperationRequest Request() const;
+
+  // Who answers the mismatch prompt; the default runs CMismatchDlg.
+  void SetMismatchPrompt(std::function<MismatchChoice(const QString&)> prompt) { prompt_ = std::move(prompt); }
+
+  // OK, Enter or Space: the start sequence and the worker.
+  void StartOperationRun();
+
+ Q_SIGNALS:
+  // Requests to the main view, raised on the user-interface thread.
+  void RefreshBufferViewRequested();
+  void ConfigChangedRequested();
+  void ShowBufferPositionRequested(int area, std::uint32_t address);
+  void SaveProjectSerialRequested();
+  void ConnectionDiagramRequested();
+  // A run has ended and the buttons are back.
+  void OperationFinished(bool stopped);
+
+  // Carriers from the worker thread (queued).
+  void StatusPosted(const QString& text, bool stopped);
+  void LogPosted(const QString& line);
+  void LogClearPosted();
+  void ProgressRangePosted(qint64 low, qint64 high);
+  void ProgressStepPosted(qint64 step);
+  void ProgressStepOncePosted();
+  void ProgressPositionPosted(qint64 position);
+  void TimedSteppingPosted(int period_ms);
+  void BeepPosted();
+  void MessagePosted(const QString& text);
+  void MismatchPosted(const QString& prompt);
+  void AreaPositionPosted(int area, quint32 address);
+  void WorkerEndPosted();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  // OperationReporter, called on the worker thread.
+  void SetStatus(std::string_view text, bool stopped) override;
+  void Log(std::string_view line) override;
+  void ClearLog() override;
+  void SetProgressRange(std::uint32_t low, std::uint32_t high) override;
+  void SetProgressStep(std::uint32_t step) override;
+  void StepProgress() override;
+  void SetProgressPosition(std::uint32_t position) override;
+  void StartTimedStepping(std::chrono::milliseconds period) override;
+  void StopTimedStepping() override;
+  void Beep() override;
+  void ShowMessage(std::string_view text) override;
+  MismatchChoice AskMismatch(std::string_view prompt) override;
+  void RefreshBufferView() override;
+  void ConfigChanged() override;
+  void ShowBufferPosition(int area, std::uint32_t address) override;
+  void SaveProjectSerial() override;
+
+  void BuildControls();
+  void ApplyCaptions();
+  void ApplyAreaRules();
+  void LayoutAreaBoxes();
+  void ShowStatus(const QString& text, bool stopped);
+  void AppendLog(const QString& line);
+  void SetButtonsEnabled(bool enabled);
+  void AnswerMismatch(const QString& prompt);
+  void OnWorkerEnd();
+  void OnAreaClicked();
+  QCheckBox* Box(int id) const;
+  const char* T(int number) const;
+
+  Workbench& workbench_;
+  Notifier& notifier_;
+  ProgramAreaChoices& program_choices_;
+  const OperationCode code_;
+  OperationOptions options_;
+  OperationState state_;
+  bool busy_ = false;
+  bool stepping_ = false;
+  std::function<MismatchChoice(const QString&)> prompt_;
+
+  // The worker's wait for the mismatch answer.
+  std::mutex answer_mutex_;
+  std::condition_variable answer_ready_;
+  std::optional<MismatchChoice> answer_;
+  bool closing_ = false;
+
+  QLabel* status_ = nullptr;
+  QLabel* chip_title_ = nullptr;
+  QGroupBox* area_group_ = nullptr;
+  QListWidget* log_ = nullptr;
+  QLabel* start_label_ = nullptr;
+  QLabel* end_label_ = nullptr;
+  QLineEdit* start_edit_ = nullptr;
+  QLineEdit* end_edit_ = nullptr;
+  QCheckBox* icsp_vcc_ = nullptr;
+  QPushButton* connection_ = nullptr;
+  QLabel* adapter_label_ = nullptr;
+  QGroupBox* zif_group_ = nullptr;
+  CZifPositionView* zif_view_ = nullptr;
+  QWidget* focus_sink_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QTimer* timer_ = nullptr;
+  qint64 progress_step_ = 1;
+
+  // Declared last: joined first, before any member the worker uses goes away.
+  OperationRunner runner_;
+};
+
+}  // namespace brenvo::gui

@@ -1,0 +1,27 @@
+#include "gui/operations/operation_opener.h"
+
+#include "gui/shell/tavolo_view.h"
+
+namespace brenvo::gui {
+
+COperationOpener::COperationOpener(Workbench& workbench, Notifier& notifier, CTavoloView* view)
+    : QObject(view), workbench_(workbench), notifier_(notifier), view_(view) {}
+
+void COperationOpener::Open(int operation, std::uint32_t start, std::uint32_t end) {
+  if (operation < 1 || operation > 6) return;
+  OperationOptions options = view_->ReadOperationOptions();
+  options.range_start = start;
+  options.range_end = end;
+  COperationDlg dialog(workbench_, notifier_, program_choices_, static_cast<OperationCode>(operation), options, view_);
+  connect(&dialog, &COperationDlg::RefreshBufferViewRequested, view_, &CTavoloView::RefreshBufferView);
+  connect(&dialog, &COperationDlg::ConfigChangedRequested, view_, &CTavoloView::ConfigChanged);
+  connect(&dialog, &COperationDlg::ShowBufferPositionRequested, view_, &CTavoloView::ShowBufferPosition);
+  connect(&dialog, &COperationDlg::ConnectionDiagramRequested, view_, &CTavoloView::ConnectionDiagramRequested);
+  if (run_) {
+    run_(dialog);
+  } else {
+    dialog.exec();
+  }
+}
+
+}  // namespace brenvo::gui
