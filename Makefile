@@ -12,6 +12,11 @@ TSAN_DIR    ?= build/tsan
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 
+# ccache keys on paths relative to the checkout, so a fresh clone in another
+# folder (CI) reuses what was compiled before.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+
 .PHONY: all check run bench fuzz deps release clean
 
 all: release
