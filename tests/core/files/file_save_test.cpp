@@ -58,16 +58,22 @@ TEST(SaveFile, FailureKeepsThePreviousFile) {
   test::TempDir dir;
   test::ChipBench wb(test::Eprom(0x100));
   test::WriteText(dir / "keep.hex", "old");
-  ::chmod(dir.path().c_str(), 0500);
   RecordingNotifier n;
-  const bool saved = SaveFile(wb, dir / "keep.hex", kSaveHex, n);
-  ::chmod(dir.path().c_str(), 0700);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  EXPECT_FALSE(saved);
+  // A folder that cannot take the file, for every user including root: a path
+  // under a regular file.
+  EXPECT_FALSE(SaveFile(wb, dir / "keep.hex" / "inner.hex", kSaveHex, n));
   EXPECT_EQ(n.messages, std::vector<std::string>{"save file error!"});
   EXPECT_EQ(test::ReadText(dir / "keep.hex"), "old");
   EXPECT_FALSE(SaveFile(wb, dir / "no" / "x.bin", kSaveBinary, n));
   EXPECT_EQ(n.messages.back(), "Save file error!");
+  // A read-only folder stops everyone but root.
+  if (::geteuid() != 0) {
+    ::chmod(dir.path().c_str(), 0500);
+    const bool saved = SaveFile(wb, dir / "keep.hex", kSaveHex, n);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(test::ReadText(dir / "keep.hex"), "old");
+  }
 }
 
 std::string CombinedHex(Workbench& wb) {
