@@ -40,21 +40,6 @@ struct Dump {
   std::optional<std::uint64_t> length;
 };
 
-std::optional<std::uint64_t> ParseHex(const std::string& text, std::uint64_t max = UINT32_MAX) {
-  if (text.empty() || text.size() > 16) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : text) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return std::nullopt;
-    v = v * 16 + static_cast<std::uint64_t>(d);
-    if (v > max) return std::nullopt;
-  }
-  return v;
-}
-
 std::optional<Dump> ParseDump(const std::string& request) {
   Dump d;
   const std::size_t c1 = request.find(':');
@@ -63,11 +48,11 @@ std::optional<Dump> ParseDump(const std::string& request) {
   if (std::find(std::begin(kAreas), std::end(kAreas), d.area) == std::end(kAreas)) return std::nullopt;
   if (c1 == std::string::npos) return d;
   const std::size_t c2 = request.find(':', c1 + 1);
-  const auto start = ParseHex(request.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1));
+  const auto start = cli::ParseHex32(request.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1));
   if (!start) return std::nullopt;
   d.start = *start;
   if (c2 != std::string::npos) {
-    d.length = ParseHex(request.substr(c2 + 1));
+    d.length = cli::ParseHex32(request.substr(c2 + 1));
     if (!d.length) return std::nullopt;
   }
   return d;
