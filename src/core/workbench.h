@@ -8,6 +8,7 @@
 
 #include "core/buffers/buffers.h"
 #include "core/buffers/config_block.h"
+#include "core/buffers/edit_commands.h"
 #include "core/catalogue/selected_chip.h"
 #include "core/common/text.h"
 #include "core/config/config_state.h"
@@ -29,6 +30,9 @@ struct Workbench {
 
   // CodeBuffer, DataBuffer, ExtraBuffer, their marks, ActiveArea, BufferSum.
   Buffers buffers;
+  // The hex editor's cursor, block selection and remembered find/go-to
+  // values, shared by the buffer list and the edit dialogs.
+  HexEditorState hex_editor;
   ConfigBlock config_block;
   ConfigState config;
 
