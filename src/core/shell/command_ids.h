@@ -14,6 +14,7 @@ inline constexpr int kDefineBlock = 32818;
 inline constexpr int kFillBlock = 32782;
 inline constexpr int kEditorFillBlock = 32819;
 inline constexpr int kClearCurrentBuffer = 32800;
+inline constexpr int kEditorClearCurrentBuffer = 32820;  // the hex editor's context menu
 inline constexpr int kClearAllBuffers = 32821;
 inline constexpr int kFind = 32822;
 inline constexpr int kFindNext = 32823;
