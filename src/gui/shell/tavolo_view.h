@@ -28,6 +28,7 @@ class QScrollBar;
 
 namespace brenvo::gui {
 
+class CFileCommands;
 class CHexListCtrl;
 
 class CTavoloView : public QWidget {
@@ -83,6 +84,8 @@ class CTavoloView : public QWidget {
   OperationOptions ReadOperationOptions() const;
 
   CHexListCtrl* BufferList() const { return list_; }
+  // The open and save commands (tests answer their file dialogs through it).
+  CFileCommands* FileCommands() const { return file_commands_; }
   QScrollBar* BufferScrollBar() const { return scroll_; }
 
  public Q_SLOTS:
@@ -172,6 +175,7 @@ class CTavoloView : public QWidget {
   QLabel* config_summary_2_ = nullptr;
   QPushButton* protection_read_ = nullptr;
   QLabel* protected_notice_ = nullptr;
+  CFileCommands* file_commands_ = nullptr;
 };
 
 }  // namespace brenvo::gui
