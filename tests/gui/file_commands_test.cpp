@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -523,6 +525,51 @@ class FileCommandsTest : public QObject {
     QCOMPARE(bench.requests.last().filter_index, 1);
     bench.view->OnCommand(cmd::kSaveFile);
     QCOMPARE(bench.requests.last().filter_index, 1);
+  }
+
+  void RealSaveDialogOffersTheFiltersAndForgetsACancel() {
+    // The application's own file dialog (non-native): its filters, the
+    // entry it starts on, the entry the user picks; a filter picked and then
+    // cancelled is not remembered.
+    Workbench wb;
+    RecordingNotifier notifier;
+    ViewBench bench(wb, notifier, test::MakeChip("SMALL", 1, 10, 16));
+    bench.files()->SetPathAsker({});
+    QStringList filters;
+    QString first_filter;
+    bool native = true;
+    std::function<void(QFileDialog&)> act;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      filters = dialog->nameFilters();
+      first_filter = dialog->selectedNameFilter();
+      native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+      act(*dialog);
+    });
+    poll.start(10);
+
+    act = [&](QFileDialog& dialog) {
+      dialog.selectNameFilter(filters.value(1));
+      dialog.selectFile(bench.dir.filePath("dump"));
+      static_cast<QDialog&>(dialog).accept();  // what the Save button does
+    };
+    bench.view->OnCommand(cmd::kSaveFile);
+    QVERIFY(!native);
+    QCOMPARE(filters, QStringList({"BIN Files (*.BIN *.bin)", "INTEL_HEX_Files (*.HEX *.hex)"}));
+    QCOMPARE(first_filter, filters.value(0));
+    QCOMPARE(bench.files()->SaveFilterIndex(), 2);
+    QVERIFY(ReadFile(bench.dir.filePath("dump.HEX")).endsWith(":00000001FF\r\n"));
+
+    act = [&](QFileDialog& dialog) {
+      dialog.selectNameFilter(filters.value(0));
+      dialog.reject();
+    };
+    bench.view->OnCommand(cmd::kSaveFile);
+    QCOMPARE(first_filter, filters.value(1));
+    QCOMPARE(bench.files()->SaveFilterIndex(), 2);
+    QCOMPARE(notifier.messages.size(), std::size_t{1});
   }
 
   void JedecFilesOfProgrammableLogic_data() {
