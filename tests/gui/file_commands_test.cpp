@@ -3,13 +3,14 @@
 // through it and then programmed, read back and verified on an emulated
 // programmer, the save's extension rules, titles and remembered filters,
 // the JEDEC path of programmable logic and the protected-project refusal.
+#include "gui/files/file_commands.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <random>
 
 #include "core/buffers/buffers.h"
@@ -29,7 +31,6 @@
 #include "emulator/in_process_transport.h"
 #include "fake_catalogue.h"
 #include "gui/buffers/hex_list_ctrl.h"
-#include "gui/files/file_commands.h"
 #include "gui/files/load_options_dlg.h"
 #include "gui/operations/operation_dlg.h"
 #include "gui/operations/operation_opener.h"
@@ -206,7 +207,8 @@ class FileCommandsTest : public QObject {
     wb.LanguageFlag = kLanguageChinese;
     CLoadOptionsDlg chinese(wb, notifier, "/work/eeprom.bin");
     QCOMPARE(chinese.windowTitle(), QString::fromUtf8("文件载入选项"));
-    QCOMPARE(Control<QComboBox>(&chinese, D::kClearModeId)->currentText(), QString::fromUtf8("用默认值清除缓冲区"));
+    QCOMPARE(Control<QComboBox>(&chinese, D::kClearModeId)->currentText(),
+             QString::fromUtf8("用默认值清除缓冲区"));
   }
 
   void HiddenRegionsTakeNoPlace_data() {
@@ -217,8 +219,8 @@ class FileCommandsTest : public QObject {
     QTest::addColumn<QList<int>>("shown");
     QTest::addColumn<QString>("extra_caption");
     QTest::newRow("code only") << quint8(10) << quint8(0) << 0u << 0u << QList<int>{D::kCodeId} << "User.Row";
-    QTest::newRow("data needs a protocol") << quint8(0) << quint8(0) << 0x100u << 0u << QList<int>{D::kCodeId}
-                                           << "User.Row";
+    QTest::newRow("data needs a protocol")
+        << quint8(0) << quint8(0) << 0x100u << 0u << QList<int>{D::kCodeId} << "User.Row";
     QTest::newRow("encryption table right under code")
         << quint8(1) << quint8(0) << 0u << chip_flags::kExtraArea << QList<int>{D::kCodeId, D::kExtraId}
         << "Encry.TB";
@@ -320,7 +322,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(refresh.count(), 1);
     QCOMPARE(int(dialog.Result()->status), int(LoadStatus::kOk));
     // Only the 16 bytes that fit below the area's end are stored.
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(wb.buffers.CodeBuffer.data()) + 0xF0, 16), bytes.left(16));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(wb.buffers.CodeBuffer.data()) + 0xF0, 16),
+             bytes.left(16));
     QCOMPARE(wb.buffers.CodeBuffer.data()[0xEF], std::uint8_t{0xFF});
   }
 
@@ -379,7 +382,9 @@ class FileCommandsTest : public QObject {
     bench.view->OnCommand(cmd::kOpenFile);
     QCOMPARE(progress_max, 0x100);
     QVERIFY(notifier.messages.empty());
-    auto code = [&] { return std::vector<std::uint8_t>(wb.buffers.CodeBuffer.data(), wb.buffers.CodeBuffer.data() + 0x100); };
+    auto code = [&] {
+      return std::vector<std::uint8_t>(wb.buffers.CodeBuffer.data(), wb.buffers.CodeBuffer.data() + 0x100);
+    };
     QCOMPARE(code(), image);
     QCOMPARE(bench.view->BufferList()->CellText(0, 1), QString::asprintf("%.2X", image[0]));
     QCOMPARE(bench.view->BufferList()->CellText(1, 16), QString::asprintf("%.2X", image[0x1F]));
@@ -398,7 +403,8 @@ class FileCommandsTest : public QObject {
     bench.view->OnCommand(cmd::kProgram);
     QVERIFY(!stopped);
     const std::vector<std::uint8_t> on_chip = emulator.With(1, [](emu::EmulatedProgrammer& p) {
-      return std::vector<std::uint8_t>(p.area(emu::Area::kCode).begin(), p.area(emu::Area::kCode).begin() + 0x100);
+      return std::vector<std::uint8_t>(p.area(emu::Area::kCode).begin(),
+                                       p.area(emu::Area::kCode).begin() + 0x100);
     });
     QCOMPARE(on_chip, image);
 
@@ -433,7 +439,8 @@ class FileCommandsTest : public QObject {
     bench.view->OnCommand(cmd::kSaveFile);
     QCOMPARE(bench.requests.size(), 1);
     QCOMPARE(bench.requests[0].title, QString("CODE_Memory save as: "));
-    QCOMPARE(bench.requests[0].filters, QStringList({"BIN Files (*.BIN *.bin)", "INTEL_HEX_Files (*.HEX *.hex)"}));
+    QCOMPARE(bench.requests[0].filters,
+             QStringList({"BIN Files (*.BIN *.bin)", "INTEL_HEX_Files (*.HEX *.hex)"}));
     QVERIFY(bench.requests[0].save);
     const QString path = bench.dir.filePath(saved);
     QCOMPARE(notifier.messages, std::vector<std::string>{"File has been saved to:" + path.toStdString()});
@@ -495,10 +502,12 @@ class FileCommandsTest : public QObject {
 
     bench.Select(ChipNamed("PIC18F2420"));
     bench.view->OnCommand(cmd::kSaveFile);
-    QCOMPARE(bench.requests.last().title, QString("CODE_Memory save as: (Hex save all to file for Microchip IDE)"));
+    QCOMPARE(bench.requests.last().title,
+             QString("CODE_Memory save as: (Hex save all to file for Microchip IDE)"));
     wb.LanguageFlag = kLanguageChinese;
     bench.view->OnCommand(cmd::kSaveFile);
-    QCOMPARE(bench.requests.last().title, QString::fromUtf8("程序存储器另存为: (HEX保存全部区域，供Microchip IDE使用)"));
+    QCOMPARE(bench.requests.last().title,
+             QString::fromUtf8("程序存储器另存为: (HEX保存全部区域，供Microchip IDE使用)"));
     QCOMPARE(bench.requests.size(), 3);
     QVERIFY(notifier.messages.empty());  // every dialog was cancelled
   }
@@ -578,7 +587,9 @@ class FileCommandsTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("ticked");
     QTest::addColumn<int>("fuse_10");
-    const QByteArray good = "\x02\r\nDevice: GAL16V8\r\n*QF2194*F0*G0*L00010 1111*\r\n*C0004*\r\n\x03" "0000";
+    const QByteArray good =
+        "\x02\r\nDevice: GAL16V8\r\n*QF2194*F0*G0*L00010 1111*\r\n*C0004*\r\n\x03"
+        "0000";
     QTest::newRow("security fuse ticks the box") << good << true << "" << true << 1;
     QTest::newRow("no box: the fuse map alone") << good << false << "" << false << 1;
     QTest::newRow("blank before the fuse number")
@@ -604,7 +615,8 @@ class FileCommandsTest : public QObject {
       protect = WithId(new QCheckBox(bench.view.get()), kProtectChipBox);  // as the option panel builds it
       protect->setChecked(false);
     }
-    const QString path = contents.isEmpty() ? dir.filePath("missing.jed") : WriteFile(dir, "map.jed", contents);
+    const QString path =
+        contents.isEmpty() ? dir.filePath("missing.jed") : WriteFile(dir, "map.jed", contents);
     bench.answers << FileDialogChoice{path, 1};
     std::fill_n(wb.buffers.CodeBuffer.data(), wb.chip.code_size, std::uint8_t{0});
     bench.view->OnCommand(cmd::kOpenFile);
@@ -627,7 +639,8 @@ class FileCommandsTest : public QObject {
     bench.view->OnCommand(cmd::kOpenFile);
     bench.view->OnCommand(cmd::kSaveFile);
     QVERIFY(bench.requests.isEmpty());
-    QCOMPARE(notifier.messages, std::vector<std::string>(2, "The project is protected, this Operation is disable!"));
+    QCOMPARE(notifier.messages,
+             std::vector<std::string>(2, "The project is protected, this Operation is disable!"));
     // An open project without protection may load and save.
     wb.ProjectProtected = false;
     bench.view->OnCommand(cmd::kOpenFile);

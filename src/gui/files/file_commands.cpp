@@ -23,7 +23,8 @@ namespace {
 constexpr Bilingual kOpenTitle{"打开", "Open"};
 // Asked when the extension the save adds names a file that already exists:
 // the file dialog only asked about the name as it was typed.
-constexpr Bilingual kReplaceQuestion{"%s 已存在。\n要替换它吗？", "%s already exists.\nDo you want to replace it?"};
+constexpr Bilingual kReplaceQuestion{"%s 已存在。\n要替换它吗？",
+                                     "%s already exists.\nDo you want to replace it?"};
 
 }  // namespace
 
@@ -72,8 +73,8 @@ std::optional<FileDialogChoice> CFileCommands::AskPath(const FileDialogRequest& 
 
 bool CFileCommands::AskOverwrite(const QString& path) {
   if (ask_overwrite_) return ask_overwrite_(path);
-  const QString text =
-      Qs(Format(Pick(kReplaceQuestion, workbench_.LanguageFlag), QFileInfo(path).fileName().toStdString().c_str()));
+  const QString text = Qs(Format(Pick(kReplaceQuestion, workbench_.LanguageFlag),
+                                 QFileInfo(path).fileName().toStdString().c_str()));
   return QMessageBox::question(view_, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
 }

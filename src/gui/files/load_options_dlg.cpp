@@ -111,9 +111,9 @@ void CLoadOptionsDlg::BuildControls() {
 void CLoadOptionsDlg::Relabel() {
   const std::int32_t lang = workbench_.LanguageFlag;
   ApplyCaptionTable(this, kCaptions, lang);
-  extra_->setText(Text(HasEncryptionTable(workbench_.chip.protocol) ? texts::kRegionEncryptionTable
-                                                                   : texts::kRegionUserRow,
-                       lang));
+  extra_->setText(Text(
+      HasEncryptionTable(workbench_.chip.protocol) ? texts::kRegionEncryptionTable : texts::kRegionUserRow,
+      lang));
 
   const int mode = std::max(0, load_mode_->currentIndex());
   const int clear = std::max(0, clear_mode_->currentIndex());
@@ -128,10 +128,8 @@ void CLoadOptionsDlg::Relabel() {
 void CLoadOptionsDlg::LayoutRegionRadios() {
   const SelectedChip& chip = workbench_.chip;
   const std::pair<QRadioButton*, bool> column[] = {
-      {all_memory_, HasAllMemoryTarget(chip.config_kind)},
-      {code_, true},
-      {data_, chip.data_size != 0 && chip.protocol != 0},
-      {config_, (chip.config_kind & 0x80) != 0},
+      {all_memory_, HasAllMemoryTarget(chip.config_kind)},  {code_, true},
+      {data_, chip.data_size != 0 && chip.protocol != 0},   {config_, (chip.config_kind & 0x80) != 0},
       {extra_, (chip.flags & chip_flags::kExtraArea) != 0},
   };
   int y = 22;
@@ -168,12 +166,18 @@ void CLoadOptionsDlg::SetUp() {
 
 QRadioButton* CLoadOptionsDlg::TargetRadio(int target) const {
   switch (target) {
-    case kTargetCode: return code_;
-    case kTargetData: return data_;
-    case kTargetConfig: return config_;
-    case kTargetExtra: return extra_;
-    case kTargetAll: return all_memory_;
-    default: return nullptr;
+    case kTargetCode:
+      return code_;
+    case kTargetData:
+      return data_;
+    case kTargetConfig:
+      return config_;
+    case kTargetExtra:
+      return extra_;
+    case kTargetAll:
+      return all_memory_;
+    default:
+      return nullptr;
   }
 }
 
