@@ -194,6 +194,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(clear->itemText(3), QString("Clear buffer with 0xFF"));
     QCOMPARE(VisibleRegions(dialog), (QList<int>{D::kAllMemoryId, D::kCodeId, D::kDataId, D::kConfigId}));
     QCOMPARE(dialog.Request().target, int(kTargetAll));
+    dialog.show();
+    dialog.grab().save(QStringLiteral(BRENVO_ARTEFACT_DIR "/load_options_dialog.png"));  // for review
 
     // A binary file on the same chip: BINARY, the active area, "All  Memory" offered but disabled.
     wb.buffers.ActiveArea = kAreaData;
@@ -325,6 +327,27 @@ class FileCommandsTest : public QObject {
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(wb.buffers.CodeBuffer.data()) + 0xF0, 16),
              bytes.left(16));
     QCOMPARE(wb.buffers.CodeBuffer.data()[0xEF], std::uint8_t{0xFF});
+  }
+
+  void LoadErrorsCloseTheDialogAndKeepWhatWasLoaded() {
+    // Unlike the range refusal, an error met while loading is shown and the
+    // dialog still closes, with the records before the bad line kept.
+    QTemporaryDir dir;
+    Workbench wb;
+    RecordingNotifier notifier;
+    SelectChip(wb, ChipNamed("AT24C02"));
+    const std::uint8_t first[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    QByteArray text = HexImage(first);
+    text.insert(text.indexOf(":00000001FF"), ":0100100055AB\r\n");  // checksum off by one
+    CLoadOptionsDlg dialog(wb, notifier, WriteFile(dir, "bad.hex", text).toStdString());
+    QSignalSpy refresh(&dialog, &CLoadOptionsDlg::RefreshBufferViewRequested);
+    dialog.show();
+    Click(&dialog, D::kOkId);
+    QCOMPARE(notifier.messages, std::vector<std::string>{"File format error!...(10)"});
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(refresh.count(), 1);
+    QCOMPARE(wb.buffers.CodeBuffer.data()[3], std::uint8_t{0xEF});
+    QCOMPARE(wb.buffers.CodeBuffer.data()[0x10], std::uint8_t{0xFF});
   }
 
   void CancelLoadsNothingButShowsTheChecksum() {
