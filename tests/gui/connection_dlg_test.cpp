@@ -103,15 +103,19 @@ class ConnectionDlgTest : public QObject {
     QCOMPARE(info.pixelSize(), 14);
   }
 
-  // The socket, its lever and its forty contacts are under every kind.
+  // The socket's left edge and lever stand beside every kind, also the kinds
+  // whose chip or board runs off the socket (DIP 126, SOP 127); the bottom
+  // edge and the last contacts show under every kind that fits.
   void SocketUnderEveryKind() {
-    for (std::uint32_t kind : {0u, 40u, 144u, 253u, 254u, 255u}) {
+    for (std::uint32_t kind = 0; kind <= 255; ++kind) {
       const QImage image = Render(Kind(kind));
       QCOMPARE(image.pixel(40, 140), kSocketRgb);          // left edge
-      QCOMPARE(image.pixel(85, 243), kSocketRgb);          // bottom edge
       QCOMPARE(image.pixel(43, 25), image.pixel(10, 10));  // inside the lever: background
       QCOMPARE(image.pixel(38, 25), kSocketRgb);           // the lever's left side
-      QCOMPARE(image.pixel(122, 235), kContactRgb);        // right end of the last right contact
+      if (PinsPerSide(Kind(kind)) <= 20) {
+        QCOMPARE(image.pixel(85, 243), kSocketRgb);    // bottom edge
+        QCOMPARE(image.pixel(122, 235), kContactRgb);  // right end of the last right contact
+      }
     }
   }
 
@@ -256,8 +260,12 @@ class ConnectionDlgTest : public QObject {
   // The build drew a picture for every adapter and ICSP number a catalogue
   // chip uses, and each decodes.
   void PicturesForTheWholeCatalogue() {
+    // Only the catalogue that ships: chips a user added have no pictures.
+    QTemporaryDir home;
+    qputenv("BRENVO_HOME", home.path().toUtf8());
     RecordingNotifier notifier;
     const std::unique_ptr<Catalogue> catalogue = Catalogue::Load(notifier, kLanguageEnglish);
+    qunsetenv("BRENVO_HOME");
     QVERIFY(catalogue != nullptr);
     std::set<std::filesystem::path> needed;
     for (std::int32_t m = 0; m < catalogue->ManufacturerCount(); ++m) {
