@@ -80,7 +80,10 @@ CConnectionDlg::CConnectionDlg(std::string_view chip_name, std::uint32_t package
     if (!picture_.isNull()) setFixedSize(picture_.size());
   }
   if (QScreen* screen = QApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
+    // A picture larger than the screen is shown from its top-left corner.
+    const QRect available = screen->availableGeometry();
+    if (!picture_.isNull()) setFixedSize(picture_.size().boundedTo(available.size()));
+    move(available.center() - rect().center());
   }
 }
 
