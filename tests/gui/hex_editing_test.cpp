@@ -6,6 +6,7 @@
 // protected project refusing all of it, and the context menu's items,
 // enabling and shortcuts.
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +142,15 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x22u);
     QCOMPARE(f.CodeMarks()[0x22], 0);
     QCOMPARE(f.ChecksumField(), QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench))));
+
+    // Text that reaches the editor other than by typing (a pasted selection)
+    // and is not hexadecimal stores 0 and says why.
+    f.Hex()->selectAll();
+    f.Hex()->insert(QStringLiteral("Z9"));
+    QCOMPARE(f.Code()[0x22], 0x00);
+    QCOMPARE(f.notifier.messages,
+             std::vector<std::string>{" The HEX value contains the forbidden character or the single byte length is wrong  !"});
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
   }
 
   // 1 then 2 into 0x3FFF give 0x1FFF and 0x12FF with both bytes marked; the
@@ -281,7 +291,7 @@ class HexEditingTest : public QObject {
   // 32 bytes; Ctrl+C puts a u32 32 and those bytes on the clipboard; the
   // next opened cell ends the block.
   void DragSelectsAndCopies() {
-    Fixture f(ByteChip());
+    Fixture f(ByteChip(0x1000, 64));
     for (std::uint32_t i = 0; i < 0x1000; ++i) f.Code()[i] = static_cast<std::uint8_t>(i * 7);
     f.Click(5, 5);
     f.Drag({16, 1}, {1, 0});
@@ -302,6 +312,16 @@ class HexEditingTest : public QObject {
     f.Click(8, 1);
     QVERIFY(!state.BlockSelected);
     QCOMPARE(f.CodeMarks()[5] & kMarkSelected, 0);
+
+    // Another area shown and back: the block is gone, changed marks stay.
+    f.Drag({1, 0}, {3, 0});
+    f.CodeMarks()[2] |= kMarkChanged;
+    f.view->SwitchArea(kAreaData);
+    QCOMPARE(f.workbench.buffers.ActiveArea, int{kAreaData});
+    f.view->SwitchArea(kAreaCode);
+    QVERIFY(!state.BlockSelected);
+    QCOMPARE(f.CodeMarks()[1], 0);
+    QCOMPARE(f.CodeMarks()[2], kMarkChanged);
 
     // Words select through the high byte of the last word; the fuse map does not select.
     Fixture w(test::MakeChip("PIC16F84", 2, 3, 0x800, kWords));
@@ -419,6 +439,17 @@ class HexEditingTest : public QObject {
       QCOMPARE(commands.size(), ++count);  // exactly one command a key
       QCOMPARE(commands.last().at(0).toInt(), id);
     }
+
+    // A right click in an open editor hides it and opens the list's menu.
+    f.Click(0, 1);
+    QVERIFY(f.HexShown());
+    const QPoint inside = f.Hex()->rect().center();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, inside, f.Hex()->mapToGlobal(inside));
+    QApplication::sendEvent(f.Hex(), &right);
+    QVERIFY(!f.HexShown());
+    QMenu* opened = f.List()->findChild<QMenu*>();
+    QVERIFY(opened != nullptr && opened->isVisible());
+    opened->close();
 
     // A programmable-logic chip's fuse map takes only fill and the clears.
     Fixture logic(test::MakeChip("GAL16V8", 3, 224, 2194, kBits));

@@ -1,6 +1,7 @@
 #include "gui/buffers/hex_cell_edit.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "core/buffers/cell_edit.h"
 
@@ -74,7 +75,12 @@ void CCellEditBase::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
 }
 
-CHexCellEdit::CHexCellEdit(QWidget* parent) : CCellEditBase(parent) { setMaxLength(digits_); }
+CHexCellEdit::CHexCellEdit(QWidget* parent) : CCellEditBase(parent) {
+  setMaxLength(digits_);
+  // Text that arrives other than by a typed digit (a middle-button paste of
+  // the selection) is written too; if it is not hexadecimal the user is told.
+  connect(this, &QLineEdit::textEdited, this, &CHexCellEdit::TextTyped);
+}
 
 void CHexCellEdit::Configure(int digits, bool bits) {
   digits_ = digits;
@@ -166,6 +172,18 @@ void CHexCellEdit::TypeDigit(QChar digit) {
 }
 
 CCharCellEdit::CCharCellEdit(QWidget* parent) : CCellEditBase(parent) { setMaxLength(1); }
+
+// Characters are written as they are typed, one at a time; a pasted selection
+// would bypass that, so the middle button does nothing here.
+void CCharCellEdit::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) return;
+  CCellEditBase::mousePressEvent(event);
+}
+
+void CCharCellEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) return;
+  CCellEditBase::mouseReleaseEvent(event);
+}
 
 void CCharCellEdit::Load(QChar character) {
   setText(QString(character));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <cstdint>
 
 namespace brenvo::gui {
 
@@ -71,6 +72,8 @@ class CCharCellEdit : public CCellEditBase {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 }  // namespace brenvo::gui

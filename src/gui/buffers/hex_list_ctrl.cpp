@@ -326,8 +326,11 @@ void CHexListCtrl::EnsureEditors() {
 }
 
 void CHexListCtrl::HideEditors() {
-  if (hex_edit_ != nullptr) hex_edit_->hide();
-  if (char_edit_ != nullptr) char_edit_->hide();
+  if (hex_edit_ == nullptr) return;
+  // The list keeps the focus an editor had, so its shortcuts still work.
+  if (hex_edit_->hasFocus() || char_edit_->hasFocus()) setFocus(Qt::OtherFocusReason);
+  hex_edit_->hide();
+  char_edit_->hide();
 }
 
 void CHexListCtrl::SetCurrentAddress(std::uint32_t address) {

@@ -509,7 +509,8 @@ void CTavoloView::SwitchArea(int area) {
   }
   SetScrollRange();
   FillRows();
-  Q_EMIT CurrentAddressChanged(static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_);
+  workbench_.hex_editor.CurrentAddress = static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
+  Q_EMIT CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
   Q_EMIT CommandStateChanged();
 }
 
@@ -535,6 +536,10 @@ void CTavoloView::ShowBufferPosition(int area, std::uint32_t address) {
   const int target = area == 1 ? kAreaData : area == 2 ? kAreaExtra : kAreaCode;
   if (active_area_ == kAreaCode) saved_code_row_ = top_row_;
   if (active_area_ == kAreaData) saved_data_row_ = top_row_;
+  if (target != active_area_) {
+    ClearSelectionMarks(AreaBuffer(workbench_, target));
+    workbench_.hex_editor.BlockSelected = false;
+  }
   active_area_ = target;
   workbench_.buffers.ActiveArea = target;
   area_radio_[target]->setChecked(true);
