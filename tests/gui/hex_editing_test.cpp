@@ -61,7 +61,9 @@ struct Fixture {
   std::uint8_t* Code() { return workbench.buffers.CodeBuffer.data(); }
   std::uint8_t* CodeMarks() { return workbench.buffers.CodeMarks.data(); }
 
-  void Click(int row, int column) { QTest::mouseClick(List(), Qt::LeftButton, {}, List()->CellRect(row, column).center()); }
+  void Click(int row, int column) {
+    QTest::mouseClick(List(), Qt::LeftButton, {}, List()->CellRect(row, column).center());
+  }
   void ClickCharacter(int row, int character) {
     QTest::mouseClick(List(), Qt::LeftButton, {}, List()->CharacterRect(row, character).center());
   }
@@ -70,7 +72,8 @@ struct Fixture {
     const QPoint from = List()->CellRect(from_cell.y(), from_cell.x()).center();
     const QPoint to = List()->CellRect(to_cell.y(), to_cell.x()).center();
     QTest::mousePress(List(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, to, List()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, List()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(List(), &move);
     QTest::mouseRelease(List(), Qt::LeftButton, {}, to);
   }
@@ -101,8 +104,8 @@ QByteArray ClipboardBlock() {
 void PutOnClipboard(const std::vector<std::uint8_t>& bytes) {
   const std::vector<std::uint8_t> block = EncodeClipboardBlock(bytes);
   auto* mime = new QMimeData;
-  mime->setData(QString::fromLatin1(kClipboardFormat),
-                QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+  mime->setData(QString::fromLatin1(kClipboardFormat), QByteArray(reinterpret_cast<const char*>(block.data()),
+                                                                  static_cast<qsizetype>(block.size())));
   QGuiApplication::clipboard()->setMimeData(mime);
 }
 
@@ -149,7 +152,8 @@ class HexEditingTest : public QObject {
     f.Hex()->insert(QStringLiteral("Z9"));
     QCOMPARE(f.Code()[0x22], 0x00);
     QCOMPARE(f.notifier.messages,
-             std::vector<std::string>{" The HEX value contains the forbidden character or the single byte length is wrong  !"});
+             std::vector<std::string>{
+                 " The HEX value contains the forbidden character or the single byte length is wrong  !"});
     QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
   }
 
@@ -240,10 +244,7 @@ class HexEditingTest : public QObject {
         {Qt::Key_Return, 0x100, 1},  // the next row scrolls in; the cursor stays on the last row
         {Qt::Key_Left, 0xFF, 1},     // first digit selected: back to the previous row's last cell
         {Qt::Key_Right, 0xFF, 1},    // into the second digit
-        {Qt::Key_Right, 0x100, 1},
-        {Qt::Key_Up, 0xF0, 1},
-        {Qt::Key_Down, 0x100, 1},
-        {Qt::Key_Down, 0x110, 2},
+        {Qt::Key_Right, 0x100, 1},  {Qt::Key_Up, 0xF0, 1}, {Qt::Key_Down, 0x100, 1}, {Qt::Key_Down, 0x110, 2},
     };
     for (const Step& s : steps) {
       f.Key(s.key);
@@ -257,8 +258,8 @@ class HexEditingTest : public QObject {
     QVERIFY(f.HexOver(0, 1));
 
     // The wheel keeps the editor on its row and column, over the new cell.
-    QWheelEvent wheel(QPointF(100, 100), f.List()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), f.List()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.List(), &wheel);
     QCOMPARE(f.view->TopRow(), 3u);
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x30u);
@@ -396,8 +397,18 @@ class HexEditingTest : public QObject {
   // shortcuts reach the view's command handler.
   void ContextMenuItemsAndShortcuts() {
     Fixture f(ByteChip());
-    const QList<int> ids{cmd::kCopy, cmd::kPaste, cmd::kSaveBlockText, cmd::kDefineBlock, 0, cmd::kEditorFillBlock,
-                         cmd::kEditorClearCurrentBuffer, cmd::kClearAllBuffers, 0, cmd::kFind, cmd::kFindNext, cmd::kGoTo};
+    const QList<int> ids{cmd::kCopy,
+                         cmd::kPaste,
+                         cmd::kSaveBlockText,
+                         cmd::kDefineBlock,
+                         0,
+                         cmd::kEditorFillBlock,
+                         cmd::kEditorClearCurrentBuffer,
+                         cmd::kClearAllBuffers,
+                         0,
+                         cmd::kFind,
+                         cmd::kFindNext,
+                         cmd::kGoTo};
     auto enabled_of = [](QMenu* menu) {
       QList<int> off;
       for (QAction* a : menu->actions()) {
@@ -460,8 +471,8 @@ class HexEditingTest : public QObject {
     Fixture logic(test::MakeChip("GAL16V8", 3, 224, 2194, kBits));
     logic.workbench.hex_editor.BlockSelected = true;
     QCOMPARE(enabled_of(logic.List()->BuildContextMenu()),
-             (QList<int>{cmd::kCopy, cmd::kPaste, cmd::kSaveBlockText, cmd::kDefineBlock, cmd::kFind, cmd::kFindNext,
-                         cmd::kGoTo}));
+             (QList<int>{cmd::kCopy, cmd::kPaste, cmd::kSaveBlockText, cmd::kDefineBlock, cmd::kFind,
+                         cmd::kFindNext, cmd::kGoTo}));
   }
 };
 
