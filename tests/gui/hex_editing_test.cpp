@@ -144,6 +144,8 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.Hex()->text(), QString("FF"));
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x22u);
     QCOMPARE(f.CodeMarks()[0x22], 0);
+    f.Type("F");  // the text stays "FF": nothing is written, nothing marked
+    QCOMPARE(f.CodeMarks()[0x22], 0);
     QCOMPARE(f.ChecksumField(), QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench))));
 
     // Text that reaches the editor other than by typing (a pasted selection)
@@ -368,6 +370,11 @@ class HexEditingTest : public QObject {
     c.view->OnCommand(cmd::kPaste);
     QCOMPARE(c.view->TopRow(), 0u);
     QCOMPARE(c.Code()[1], 1);
+
+    // Every BufferCommand recomputes the sum, whoever changed the bytes.
+    c.Code()[0x800] = 0x00;
+    c.view->BufferCommand(129, 0);
+    QCOMPARE(c.workbench.buffers.BufferSum, ComputeBufferSum(c.workbench));
   }
 
   // Under a protected project a click opens nothing, a drag selects
