@@ -1,10 +1,10 @@
 // The buffer list as an editor, driven by real key and mouse events on the
 // main view: overtyping byte, word and fuse cells with their marks and the
 // checksum field, the character column, the cursor keys scrolling at the
-// edges and the editor hiding where the Part says, a drag selection copied
-// through the private clipboard format, a paste cut at the area's end, the
-// protected project refusing all of it, and the context menu's items,
-// enabling and shortcuts.
+// edges, the editor hiding past the area's end, on scrolling and on focus
+// loss, a drag selection copied through the private clipboard format, a
+// paste cut at the area's end, the protected project refusing all of it, and
+// the context menu's items, enabling and shortcuts.
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
