@@ -28,6 +28,7 @@ class QScrollBar;
 
 namespace brenvo::gui {
 
+class CBufferEditCommands;
 class CHexListCtrl;
 
 class CTavoloView : public QWidget {
@@ -84,6 +85,9 @@ class CTavoloView : public QWidget {
 
   CHexListCtrl* BufferList() const { return list_; }
   QScrollBar* BufferScrollBar() const { return scroll_; }
+  // Find, go to, block define, fill and save block as text (their dialog
+  // runner can be replaced).
+  CBufferEditCommands* EditCommands() const { return edit_commands_; }
 
  public Q_SLOTS:
   // The view messages: the hex editor, operations and dialogs call them
@@ -172,6 +176,7 @@ class CTavoloView : public QWidget {
   QLabel* config_summary_2_ = nullptr;
   QPushButton* protection_read_ = nullptr;
   QLabel* protected_notice_ = nullptr;
+  CBufferEditCommands* edit_commands_ = nullptr;
 };
 
 }  // namespace brenvo::gui
