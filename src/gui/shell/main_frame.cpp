@@ -15,7 +15,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <map>
-#include <utility>
 
 #include "core/common/paths.h"
 #include "core/link/identity.h"
@@ -148,20 +147,6 @@ void CMainFrame::BuildMenus() {
   language_menu_->addAction(MakeCommand(cmd::kEnglishCommand));
   commands_.value(cmd::kChineseCommand)->setCheckable(true);
   commands_.value(cmd::kEnglishCommand)->setCheckable(true);
-
-  // The hex editor's keys work wherever the focus is in the window; the
-  // menu texts already show them after their tab.
-  const std::pair<int, QKeySequence> editor_keys[] = {
-      {cmd::kFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
-      {cmd::kFindNext, QKeySequence(Qt::Key_F3)},
-      {cmd::kGoTo, QKeySequence(Qt::CTRL | Qt::Key_G)},
-      {cmd::kDefineBlock, QKeySequence(Qt::CTRL | Qt::Key_B)},
-  };
-  for (const auto& [id, keys] : editor_keys) {
-    QAction* action = commands_.value(id);
-    action->setShortcut(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-  }
 }
 
 QToolBar* CMainFrame::BuildToolBar(int id) {
