@@ -1,8 +1,22 @@
 #include "gui/buffers/hex_list_ctrl.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QWheelEvent>
+#include <new>
+
+#include "core/buffers/cell_edit.h"
+#include "core/common/notifier.h"
+#include "core/shell/command_ids.h"
+#include "core/workbench.h"
+#include "gui/buffers/hex_cell_edit.h"
+#include "gui/shell/controls.h"
 
 namespace brenvo::gui {
 
@@ -15,7 +29,44 @@ namespace {
 constexpr int kUnitWords = 1;
 constexpr int kUnitBits = 2;
 
-char Printable(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
+char Printable(std::uint8_t byte) { return PrintableCharacter(byte); }
+
+constexpr int kCharacterPitch = 9;
+constexpr int kCharacterInset = 5;
+
+// The context menu: the first popup of menu 158.
+struct MenuItem {
+  int id;  // 0: separator
+  Bilingual text;
+};
+constexpr MenuItem kContextMenu[] = {
+    {cmd::kCopy, {"复制\tCtrl+C", "Copy\tCtrl+C"}},
+    {cmd::kPaste, {"粘贴(&V)\tCtrl+V", "Paste(&V)\tCtrl+V"}},
+    {cmd::kSaveBlockText, {"块另存为文本(&T)...", "Save Block as Text(&T)..."}},
+    {cmd::kDefineBlock, {"定义块 \tCtrl+B", "Define Block \tCtrl+B"}},
+    {0, {"", ""}},
+    {cmd::kEditorFillBlock, {"填充块(&F)", "Fill Block(&F)"}},
+    {cmd::kEditorClearCurrentBuffer, {"清除当前缓冲区(&C)", "Clear current buffer(&C)"}},
+    {cmd::kClearAllBuffers, {"清除全部缓冲区(&A)", "Clear all buffers(&A)"}},
+    {0, {"", ""}},
+    {cmd::kFind, {"查找(&D)...\tCtrl+F", "Find(&D)...\tCtrl+F"}},
+    {cmd::kFindNext, {"查找下一个(&N)\tF3", "Find Next(&N)\tF3"}},
+    {cmd::kGoTo, {"转到地址(&G)...\tCtrl+G", "Go to Address(&G)...\tCtrl+G"}},
+};
+
+// Commands a programmable-logic chip's fuse map cannot take.
+bool NeedsByteData(int id) {
+  switch (id) {
+    case cmd::kCopy:
+    case cmd::kPaste:
+    case cmd::kSaveBlockText:
+    case cmd::kDefineBlock:
+    case cmd::kFind:
+    case cmd::kFindNext:
+    case cmd::kGoTo: return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
@@ -25,20 +76,52 @@ CHexListCtrl::CHexListCtrl(QWidget* parent) : QWidget(parent) {
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::white);
   setPalette(p);
+  setFocusPolicy(Qt::StrongFocus);
+
+  const struct {
+    QKeySequence keys;
+    int id;
+  } shortcuts[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_C), cmd::kCopy},  {QKeySequence(Qt::CTRL | Qt::Key_V), cmd::kPaste},
+      {QKeySequence(Qt::CTRL | Qt::Key_F), cmd::kFind},  {QKeySequence(Qt::Key_F3), cmd::kFindNext},
+      {QKeySequence(Qt::CTRL | Qt::Key_G), cmd::kGoTo},  {QKeySequence(Qt::CTRL | Qt::Key_B), cmd::kDefineBlock},
+  };
+  for (const auto& s : shortcuts) {
+    auto* shortcut = new QShortcut(s.keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    const int id = s.id;
+    connect(shortcut, &QShortcut::activated, this, [this, id] { Q_EMIT CommandTriggered(id); });
+  }
 }
 
 void CHexListCtrl::SetDisplayUnit(int unit) {
+  HideEditors();
   unit_ = (unit == kUnitWords || unit == kUnitBits) ? unit : 0;
   update();
 }
 
 void CHexListCtrl::SetProvider(CellProvider provider) {
+  HideEditors();
   provider_ = std::move(provider);
   update();
 }
 
 void CHexListCtrl::SetTopRow(std::uint32_t row) {
+  // Scrolling from outside (the scroll bar, positioning) leaves no editor
+  // over a cell that has moved away.
+  if (row != top_row_ && !scrolling_) HideEditors();
   top_row_ = row;
+  update();
+}
+
+void CHexListCtrl::Attach(Workbench& workbench, Notifier& notifier) {
+  workbench_ = &workbench;
+  notifier_ = &notifier;
+}
+
+void CHexListCtrl::SetArea(int area) {
+  HideEditors();
+  area_ = area;
   update();
 }
 
@@ -188,12 +271,358 @@ void CHexListCtrl::paintEvent(QPaintEvent*) {
 }
 
 void CHexListCtrl::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (workbench_ != nullptr && !Editable()) return;
   // One notch (120) scrolls three rows, as list controls usually do.
   wheel_remainder_ += event->angleDelta().y();
   const int notches = wheel_remainder_ / 120;
   wheel_remainder_ -= notches * 120;
-  if (notches != 0) Q_EMIT WheelRows(-notches * 3);
+  if (notches == 0) return;
+  ScrollBy(-notches * 3, true);
+  // An open editor stays on its row and column and takes the cell now under it.
+  if (hex_edit_ != nullptr && hex_edit_->isVisible()) OpenCell(cursor_row_, cursor_column_, false);
+  if (char_edit_ != nullptr && char_edit_->isVisible()) OpenCharacter(cursor_row_, cursor_char_, false);
+}
+
+QRect CHexListCtrl::CellRect(int row, int column) const {
+  return {ColumnLeft(column), HeaderHeight() + row * RowHeight(), ColumnWidth(column), RowHeight()};
+}
+
+QRect CHexListCtrl::CharacterRect(int row, int character) const {
+  const int pitch = unit_ == kUnitBits ? 5 : kCharacterPitch;
+  return {ColumnLeft(ColumnCount() - 1) + kCharacterInset + character * pitch, HeaderHeight() + row * RowHeight(),
+          pitch, RowHeight()};
+}
+
+std::optional<CHexListCtrl::Hit> CHexListCtrl::HitTest(QPoint point) const {
+  if (point.y() < HeaderHeight() || point.x() < 0) return std::nullopt;
+  const int row = (point.y() - HeaderHeight()) / RowHeight();
+  if (row >= kVisibleRows) return std::nullopt;
+  for (int c = 0; c < ColumnCount(); ++c) {
+    if (point.x() < ColumnLeft(c) + ColumnWidth(c)) return Hit{row, c};
+  }
+  return std::nullopt;
+}
+
+bool CHexListCtrl::RowExists(int row) const { return !CellText(row, 0).isEmpty(); }
+
+std::uint64_t CHexListCtrl::CellIndex(int row, int column) const {
+  return (std::uint64_t{top_row_} + static_cast<std::uint64_t>(row)) * static_cast<std::uint64_t>(CellsPerRow()) +
+         static_cast<std::uint64_t>(column - 1);
+}
+
+bool CHexListCtrl::Editable() const {
+  return workbench_ != nullptr && !(workbench_->ProjectOpen && workbench_->ProjectProtected);
+}
+
+void CHexListCtrl::EnsureEditors() {
+  if (hex_edit_ != nullptr) return;
+  hex_edit_ = new CHexCellEdit(this);
+  char_edit_ = new CCharCellEdit(this);
+  connect(hex_edit_, &CHexCellEdit::TextTyped, this, &CHexListCtrl::OnCellTyped);
+  connect(hex_edit_, &CHexCellEdit::MoveRequested, this, &CHexListCtrl::MoveCell);
+  connect(char_edit_, &CCharCellEdit::CharacterTyped, this, &CHexListCtrl::OnCharacterTyped);
+  connect(char_edit_, &CCharCellEdit::MoveRequested, this, &CHexListCtrl::MoveCharacter);
+}
+
+void CHexListCtrl::HideEditors() {
+  if (hex_edit_ == nullptr) return;
+  // The list keeps the focus an editor had, so its shortcuts still work.
+  if (hex_edit_->hasFocus() || char_edit_->hasFocus()) setFocus(Qt::OtherFocusReason);
+  hex_edit_->hide();
+  char_edit_->hide();
+}
+
+void CHexListCtrl::SetCurrentAddress(std::uint32_t address) {
+  workbench_->hex_editor.CurrentAddress = address;
+  Q_EMIT CurrentAddressChanged(address);
+}
+
+void CHexListCtrl::BeyondTheEnd() {
+  HideEditors();
+  const std::uint32_t limit = AreaLimit(*workbench_, area_);
+  SetCurrentAddress(limit == 0 ? 0 : limit - 1);
+}
+
+void CHexListCtrl::ClearSelection() {
+  ClearSelectionMarks(AreaBuffer(*workbench_, area_));
+  update();
+}
+
+void CHexListCtrl::OpenAt(QPoint point) {
+  const auto hit = HitTest(point);
+  if (!hit || hit->column == 0 || !RowExists(hit->row)) return;
+  if (hit->column == ColumnCount() - 1) {
+    if (unit_ == kUnitBits) return;  // the fuse map's characters are not edited
+    const int character =
+        std::clamp((point.x() - ColumnLeft(hit->column) - kCharacterInset) / kCharacterPitch, 0, 15);
+    OpenCharacter(hit->row, character, true);
+  } else {
+    OpenCell(hit->row, hit->column, true);
+  }
+}
+
+// Opening a cell ends any shown block. A click clears the whole area's
+// selection marks; the keys that move an open editor do not, since nothing
+// can mark a block while an editor holds the focus, and so a keystroke never
+// walks a 128 MiB area.
+void CHexListCtrl::OpenCell(int row, int column, bool clear_selection) {
+  EnsureEditors();
+  if (clear_selection) ClearSelection();
+  char_edit_->hide();
+  cursor_row_ = row;
+  cursor_column_ = column;
+  const std::uint64_t cell = CellIndex(row, column);
+  if (row < 0 || row >= kVisibleRows || cell >= AreaLimit(*workbench_, area_)) {
+    BeyondTheEnd();
+    return;
+  }
+  const auto index = static_cast<std::uint32_t>(cell);
+  SetCurrentAddress(index);
+  const CellLayout layout = LayoutOfArea(*workbench_, area_);
+  hex_edit_->Configure(CellDigits(layout), layout == CellLayout::kBits);
+  hex_edit_->setGeometry(CellRect(row, column).adjusted(1, 1, -1, -1));
+  hex_edit_->Load(QString::fromStdString(brenvo::CellText(*workbench_, area_, index)));
+  hex_edit_->show();
+  hex_edit_->raise();
+  hex_edit_->setFocus(Qt::MouseFocusReason);
+}
+
+void CHexListCtrl::OpenCharacter(int row, int character, bool clear_selection) {
+  EnsureEditors();
+  if (clear_selection) ClearSelection();
+  hex_edit_->hide();
+  cursor_row_ = row;
+  cursor_char_ = character;
+  std::uint32_t cell = 0;
+  const auto byte = row < 0 || row >= kVisibleRows
+                        ? std::nullopt
+                        : CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(row), character, &cell);
+  if (!byte) {
+    BeyondTheEnd();
+    return;
+  }
+  SetCurrentAddress(cell);
+  char_edit_->setGeometry(CharacterRect(row, character).adjusted(0, 1, 0, -1));
+  char_edit_->Load(QChar(Printable(AreaBuffer(*workbench_, area_).data[*byte])));
+  char_edit_->show();
+  char_edit_->raise();
+  char_edit_->setFocus(Qt::MouseFocusReason);
+}
+
+void CHexListCtrl::ScrollBy(int rows, bool wheel) {
+  scrolling_ = true;
+  if (wheel) {
+    Q_EMIT WheelRows(rows);
+  } else {
+    Q_EMIT ScrollRows(rows);
+  }
+  scrolling_ = false;
+}
+
+std::int64_t CHexListCtrl::BringIntoView(std::int64_t row) {
+  const std::int64_t top = top_row_;
+  if (row < top) ScrollBy(static_cast<int>(row - top), false);
+  if (row >= top + kVisibleRows) ScrollBy(static_cast<int>(row - (top + kVisibleRows - 1)), false);
+  return row - std::int64_t{top_row_};
+}
+
+void CHexListCtrl::MoveCell(CellMove move) {
+  if (!Editable()) return;
+  const int cells = CellsPerRow();
+  std::int64_t row = std::int64_t{top_row_} + cursor_row_;
+  int column = cursor_column_;
+  switch (move) {
+    case CellMove::kNext:
+      if (++column > cells) {
+        column = 1;
+        ++row;
+      }
+      break;
+    case CellMove::kPrevious:
+      if (--column < 1) {
+        column = cells;
+        --row;
+      }
+      break;
+    case CellMove::kUp: --row; break;
+    case CellMove::kDown: ++row; break;
+  }
+  if (row < 0) return;  // nothing above the area's first row
+  const std::int64_t visible = BringIntoView(row);
+  if (visible < 0 || visible >= kVisibleRows) {
+    BeyondTheEnd();
+    return;
+  }
+  OpenCell(static_cast<int>(visible), column, false);
+}
+
+void CHexListCtrl::MoveCharacter(CellMove move) {
+  if (!Editable()) return;
+  std::int64_t row = std::int64_t{top_row_} + cursor_row_;
+  int character = cursor_char_;
+  switch (move) {
+    case CellMove::kNext:
+      if (++character > 15) {
+        character = 0;
+        ++row;
+      }
+      break;
+    case CellMove::kPrevious:
+      if (--character < 0) {
+        character = 15;
+        --row;
+      }
+      break;
+    case CellMove::kUp: --row; break;
+    case CellMove::kDown: ++row; break;
+  }
+  if (row < 0) return;
+  const std::int64_t visible = BringIntoView(row);
+  if (visible < 0 || visible >= kVisibleRows) {
+    BeyondTheEnd();
+    return;
+  }
+  OpenCharacter(static_cast<int>(visible), character, false);
+}
+
+void CHexListCtrl::OnCellTyped(const QString& text) {
+  if (!Editable()) return;
+  const std::uint64_t cell = CellIndex(cursor_row_, cursor_column_);
+  if (cell >= AreaLimit(*workbench_, area_)) return;
+  const auto index = static_cast<std::uint32_t>(cell);
+  const std::string typed = text.toStdString();
+  if (typed == brenvo::CellText(*workbench_, area_, index)) return;
+  const std::string message = WriteHexCell(*workbench_, area_, index, typed);
+  update();
+  Q_EMIT BufferSumChanged();
+  if (!message.empty()) notifier_->ShowMessage(message);
+}
+
+void CHexListCtrl::OnCharacterTyped(std::uint8_t code) {
+  if (!Editable()) return;
+  const auto byte = CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(cursor_row_), cursor_char_);
+  if (!byte) return;
+  WriteCharacter(*workbench_, area_, *byte, code);
+  update();
+  Q_EMIT BufferSumChanged();
+  MoveCharacter(CellMove::kNext);
+}
+
+void CHexListCtrl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
   event->accept();
+  setFocus(Qt::MouseFocusReason);
+  if (!Editable()) return;
+  workbench_->hex_editor.BlockSelected = false;
+  left_down_ = true;
+  dragging_ = false;
+  press_point_ = event->position().toPoint();
+}
+
+void CHexListCtrl::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (!left_down_ || (event->buttons() & Qt::LeftButton) == 0 || !Editable() || unit_ == kUnitBits) return;
+  const QPoint point = event->position().toPoint();
+  const auto hit = HitTest(point);
+  if (!hit || hit->column == 0 || hit->column == ColumnCount() - 1) return;
+  HexEditorState& state = workbench_->hex_editor;
+  if (!dragging_) {
+    const auto pressed = HitTest(press_point_);
+    const bool same_cell = pressed && pressed->row == hit->row && pressed->column == hit->column;
+    if (same_cell && (point - press_point_).manhattanLength() < QApplication::startDragDistance()) return;
+    dragging_ = true;
+    HideEditors();
+    // The block starts at the cell the button went down on when that is a cell.
+    const bool from_press = pressed && pressed->column != 0 && pressed->column != ColumnCount() - 1;
+    const Hit anchor = from_press ? *pressed : *hit;
+    BeginDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(anchor.row, anchor.column)));
+  }
+  ExtendDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(hit->row, hit->column)));
+  update();
+}
+
+void CHexListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() != Qt::LeftButton || !left_down_) return;
+  left_down_ = false;
+  if (!dragging_ && Editable()) OpenAt(event->position().toPoint());
+  dragging_ = false;
+}
+
+void CHexListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+  HideEditors();
+  event->accept();
+  if (event->pos().y() < HeaderHeight()) return;
+  BuildContextMenu()->popup(event->globalPos());
+}
+
+QMenu* CHexListCtrl::BuildContextMenu() {
+  delete menu_;
+  menu_ = new QMenu(this);
+  const std::int32_t language = workbench_ != nullptr ? workbench_->LanguageFlag : kLanguageEnglish;
+  const bool logic = workbench_ != nullptr && IsPldProtocol(workbench_->chip.protocol);
+  const bool block = workbench_ != nullptr && workbench_->hex_editor.BlockSelected;
+  for (const MenuItem& item : kContextMenu) {
+    if (item.id == 0) {
+      menu_->addSeparator();
+      continue;
+    }
+    QAction* action = menu_->addAction(Text(item.text, language));
+    action->setProperty(kCommandIdProperty, item.id);
+    bool enabled = !(logic && NeedsByteData(item.id));
+    if ((item.id == cmd::kCopy || item.id == cmd::kSaveBlockText) && !block) enabled = false;
+    action->setEnabled(enabled);
+    const int id = item.id;
+    connect(action, &QAction::triggered, this, [this, id] { Q_EMIT CommandTriggered(id); });
+  }
+  return menu_;
+}
+
+void CHexListCtrl::Copy() {
+  if (workbench_ == nullptr || ProtectionGuard(*workbench_, *notifier_)) return;
+  const auto range = SelectedBytes(*workbench_, workbench_->hex_editor, area_);
+  if (!range) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  bool placed = false;
+  try {
+    const std::uint8_t* bytes = AreaBuffer(*workbench_, area_).data;
+    const std::vector<std::uint8_t> block =
+        EncodeClipboardBlock({bytes + range->first, std::size_t{range->last} - range->first + 1});
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kClipboardFormat),
+                  QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+    clipboard->setMimeData(mime);
+    // The clipboard does not report failure; reading the block back does.
+    const QMimeData* now = clipboard->mimeData();
+    placed = now != nullptr && now->hasFormat(QString::fromLatin1(kClipboardFormat));
+  } catch (const std::bad_alloc&) {
+    placed = false;
+  }
+  if (!placed) {
+    clipboard->clear();
+    notifier_->ShowMessage(Pick(texts::kClipboardAllocation, workbench_->LanguageFlag));
+  }
+}
+
+void CHexListCtrl::Paste() {
+  if (workbench_ == nullptr || ProtectionGuard(*workbench_, *notifier_)) return;
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (mime == nullptr || !mime->hasFormat(QString::fromLatin1(kClipboardFormat))) return;
+  const QByteArray raw = mime->data(QString::fromLatin1(kClipboardFormat));
+  const auto bytes =
+      DecodeClipboardBlock({reinterpret_cast<const std::uint8_t*>(raw.constData()), static_cast<std::size_t>(raw.size())});
+  if (!bytes) return;
+  HideEditors();
+  const PasteResult result = PasteBlock(*workbench_, workbench_->hex_editor, area_, *bytes);
+  // The start's row: bytes and words have 16 bytes a row, the fuse map 32.
+  const std::uint32_t row = result.start / (unit_ == kUnitBits ? 32u : 16u);
+  const bool visible = row >= top_row_ && row - top_row_ < static_cast<std::uint32_t>(kVisibleRows);
+  Q_EMIT BufferCommandRequested(visible ? 129 : 128, result.start);
 }
 
 }  // namespace brenvo::gui

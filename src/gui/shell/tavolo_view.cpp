@@ -266,6 +266,15 @@ void CTavoloView::BuildControls() {
     if (static_cast<std::uint32_t>(value) != top_row_) SetTopRow(static_cast<std::uint32_t>(value));
   });
   connect(list_, &CHexListCtrl::WheelRows, this, &CTavoloView::ScrollBufferRows);
+  // The hex editor's side: its row scrolls, the cursor's address, the sum of
+  // each typed cell, the refresh after a paste and its menu's commands.
+  list_->Attach(workbench_, notifier_);
+  connect(list_, &CHexListCtrl::ScrollRows, this, &CTavoloView::ScrollBufferRows);
+  connect(list_, &CHexListCtrl::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
+  connect(list_, &CHexListCtrl::BufferSumChanged, this,
+          [this] { checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_)))); });
+  connect(list_, &CHexListCtrl::BufferCommandRequested, this, &CTavoloView::BufferCommand);
+  connect(list_, &CHexListCtrl::CommandTriggered, this, &CTavoloView::OnCommand);
   config_frame_ = Place(new QGroupBox(this), kConfigFrame, 300, 58, 734, 303);
   config_frame_->hide();
 
@@ -393,6 +402,8 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   // 11-12. The list from the first row, blank buffers.
   list_->SetDisplayUnit(chip.DisplayUnit());
   list_->SetProvider(BufferCellProvider(workbench_, kAreaCode));
+  list_->SetArea(kAreaCode);
+  workbench_.hex_editor.BlockSelected = false;
   ShowList(true);
   top_row_ = 0;
   SetScrollRange();
@@ -468,7 +479,11 @@ void CTavoloView::SwitchArea(int area) {
   if (active_area_ == kAreaCode) saved_code_row_ = top_row_;
   if (active_area_ == kAreaData) saved_data_row_ = top_row_;
   active_area_ = area;
+  workbench_.buffers.ActiveArea = area;
   area_radio_[area]->setChecked(true);
+  // The newly shown area starts without a block.
+  ClearSelectionMarks(AreaBuffer(workbench_, area));
+  workbench_.hex_editor.BlockSelected = false;
   const SelectedChip& chip = workbench_.chip;
   switch (area) {
     case kAreaCode:
@@ -490,12 +505,14 @@ void CTavoloView::SwitchArea(int area) {
     config_frame_->setFocus();
   } else {
     list_->SetProvider(BufferCellProvider(workbench_, area));
+    list_->SetArea(area);
     ShowList(true);
     list_->setFocus();
   }
   SetScrollRange();
   FillRows();
-  Q_EMIT CurrentAddressChanged(static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_);
+  workbench_.hex_editor.CurrentAddress = static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
+  Q_EMIT CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
   Q_EMIT CommandStateChanged();
 }
 
@@ -504,6 +521,7 @@ void CTavoloView::PositionOnAddress(int area, std::uint32_t address) {
   const int unit = area == kAreaCode ? chip.DisplayUnit() : kUnitBytes;
   list_->SetDisplayUnit(unit);
   list_->SetProvider(BufferCellProvider(workbench_, area));
+  list_->SetArea(area);
   ShowList(true);
   std::uint32_t row = address / static_cast<std::uint32_t>(RowWidthFor(unit));
   if (area == kAreaCode && unit == kUnitWords) row /= 2;
@@ -520,7 +538,12 @@ void CTavoloView::ShowBufferPosition(int area, std::uint32_t address) {
   const int target = area == 1 ? kAreaData : area == 2 ? kAreaExtra : kAreaCode;
   if (active_area_ == kAreaCode) saved_code_row_ = top_row_;
   if (active_area_ == kAreaData) saved_data_row_ = top_row_;
+  if (target != active_area_) {
+    ClearSelectionMarks(AreaBuffer(workbench_, target));
+    workbench_.hex_editor.BlockSelected = false;
+  }
   active_area_ = target;
+  workbench_.buffers.ActiveArea = target;
   area_radio_[target]->setChecked(true);
   PositionOnAddress(target, address);
   FillRows();
@@ -713,6 +736,8 @@ void CTavoloView::OnCommand(int command_id) {
   switch (command_id) {
     case cmd::kSelectChip: SelectChipFromDialog(); break;
     case cmd::kReadId: ReadChipIdFromProgrammer(); break;
+    case cmd::kCopy: list_->Copy(); break;
+    case cmd::kPaste: list_->Paste(); break;
     case cmd::kRead:
     case cmd::kProgram:
     case cmd::kVerify:
