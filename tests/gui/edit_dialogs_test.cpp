@@ -447,9 +447,56 @@ class EditDialogsTest : public QObject {
     QVERIFY(f.notifier.messages.empty());
   }
 
-  // The window's keys reach the commands: Ctrl+F, Ctrl+G and Ctrl+B open
-  // their dialogs, F3 finds the next occurrence.
-  void WindowShortcuts() {
+  // In Chinese the dialogs take their captions from the same tables.
+  void DialogsInChinese_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("find") << cmd::kFind << QStringLiteral("查找");
+    QTest::newRow("go to") << cmd::kGoTo << QStringLiteral("转到");
+    QTest::newRow("block define") << cmd::kDefineBlock << QStringLiteral("块定义");
+    QTest::newRow("fill") << cmd::kFillBlock << QStringLiteral("填充块");
+  }
+  void DialogsInChinese() {
+    QFETCH(int, command);
+    Fixture f(ByteChip());
+    f.workbench.LanguageFlag = kLanguageChinese;
+    f.drivers.push_back([](QDialog& d) {
+      QTEST(d.windowTitle(), "title");
+      QCOMPARE(Control<QAbstractButton>(&d, 1)->text(), QStringLiteral("确定"));
+      QCOMPARE(Control<QAbstractButton>(&d, 2)->text(), QStringLiteral("取消"));
+      ClickCancel(d);
+    });
+    f.view->OnCommand(command);
+    QCOMPARE(f.left_open, std::vector<bool>{false});
+  }
+
+  // Without a chip every area is empty: go to and fill refuse any address
+  // and find finds nothing, without reading or writing outside the buffers.
+  void EmptyAreaRefusesEverything() {
+    Fixture f(test::MakeChip("", 0, 0, 0));
+    const auto refused = [&f](int field) {
+      return [&f, field](QDialog& d) {
+        Type(d, field, QStringLiteral("0"));
+        ClickOk(d);
+        QVERIFY(d.isVisible());
+        QCOMPARE(f.notifier.messages.back(), std::string("Out of Address of the device!"));
+        ClickCancel(d);
+      };
+    };
+    f.drivers.push_back(refused(CGotoDlg::kAddressId));
+    f.drivers.push_back(refused(CFillBlockDlg::kEndId));
+    f.view->OnCommand(cmd::kGoTo);
+    f.view->OnCommand(cmd::kFillBlock);
+    f.workbench.hex_editor.SearchText = "FF";
+    f.view->OnCommand(cmd::kFindNext);
+    QCOMPARE(f.notifier.messages.back(), std::string("The HEX  can't be found : FF"));
+    QCOMPARE(f.notifier.messages.size(), std::size_t{3});
+  }
+
+  // In the main window the keys pressed in the buffer list reach the
+  // commands (and are not ambiguous with any of the window's): Ctrl+F,
+  // Ctrl+G and Ctrl+B open their dialogs, F3 finds the next occurrence.
+  void ListShortcutsInWindow() {
     QTemporaryDir dir;
     Workbench workbench;
     RecordingNotifier notifier;
