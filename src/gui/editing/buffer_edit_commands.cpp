@@ -66,7 +66,7 @@ void CBufferEditCommands::Run(int command_id) {
 
 void CBufferEditCommands::Position(std::uint32_t byte_index) {
   view_->BufferCommand(128, byte_index);
-  Q_EMIT view_->CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
+  Q_EMIT CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
 }
 
 void CBufferEditCommands::Find() {

@@ -39,6 +39,10 @@ class CBufferEditCommands : public QObject {
   static bool Handles(int command_id);
   void Run(int command_id);
 
+ Q_SIGNALS:
+  // Find and go to moved the editor's current address (the status bar shows it).
+  void CurrentAddressChanged(std::uint32_t address);
+
  private:
   int Exec(QDialog& dialog);
   void Find();

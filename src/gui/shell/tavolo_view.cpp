@@ -163,6 +163,7 @@ CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notif
   WithId(static_cast<QWidget*>(this), kFormId);
   BuildControls();
   edit_commands_ = new CBufferEditCommands(workbench_, notifier_, this);
+  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
   Relabel();
 }
 
