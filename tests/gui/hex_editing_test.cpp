@@ -294,10 +294,14 @@ class HexEditingTest : public QObject {
     Fixture f(ByteChip(0x1000, 64));
     for (std::uint32_t i = 0; i < 0x1000; ++i) f.Code()[i] = static_cast<std::uint8_t>(i * 7);
     f.Click(5, 5);
+    QCOMPARE(f.view->IsCommandEnabled(cmd::kCopy), std::optional<bool>(false));
+    QSignalSpy enabling(f.view.get(), &CTavoloView::CommandStateChanged);
     f.Drag({16, 1}, {1, 0});
     QVERIFY(!f.HexShown());
     const HexEditorState& state = f.workbench.hex_editor;
     QVERIFY(state.BlockSelected);
+    QCOMPARE(enabling.size(), 1);  // the main menu's Copy follows the block
+    QCOMPARE(f.view->IsCommandEnabled(cmd::kCopy), std::optional<bool>(true));
     QCOMPARE(state.SelectionAnchor, 31u);
     QCOMPARE(state.SelectionCurrent, 0u);
     for (std::uint32_t i = 0; i < 48; ++i) QCOMPARE((f.CodeMarks()[i] & kMarkSelected) != 0, i < 32);
@@ -311,6 +315,7 @@ class HexEditingTest : public QObject {
 
     f.Click(8, 1);
     QVERIFY(!state.BlockSelected);
+    QCOMPARE(enabling.size(), 2);
     QCOMPARE(f.CodeMarks()[5] & kMarkSelected, 0);
 
     // Another area shown and back: the block is gone, changed marks stay.

@@ -517,7 +517,10 @@ void CHexListCtrl::mousePressEvent(QMouseEvent* event) {
   event->accept();
   setFocus(Qt::MouseFocusReason);
   if (!Editable()) return;
-  workbench_->hex_editor.BlockSelected = false;
+  if (workbench_->hex_editor.BlockSelected) {
+    workbench_->hex_editor.BlockSelected = false;
+    Q_EMIT BlockSelectionChanged();
+  }
   left_down_ = true;
   dragging_ = false;
   press_point_ = event->position().toPoint();
@@ -540,6 +543,7 @@ void CHexListCtrl::mouseMoveEvent(QMouseEvent* event) {
     const bool from_press = pressed && pressed->column != 0 && pressed->column != ColumnCount() - 1;
     const Hit anchor = from_press ? *pressed : *hit;
     BeginDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(anchor.row, anchor.column)));
+    Q_EMIT BlockSelectionChanged();
   }
   ExtendDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(hit->row, hit->column)));
   update();
@@ -616,7 +620,8 @@ void CHexListCtrl::Paste() {
   const QByteArray raw = mime->data(QString::fromLatin1(kClipboardFormat));
   const auto bytes =
       DecodeClipboardBlock({reinterpret_cast<const std::uint8_t*>(raw.constData()), static_cast<std::size_t>(raw.size())});
-  if (!bytes) return;
+  // The configuration area has no bytes to paste into.
+  if (!bytes || AreaBuffer(*workbench_, area_).length == 0) return;
   HideEditors();
   const PasteResult result = PasteBlock(*workbench_, workbench_->hex_editor, area_, *bytes);
   // The start's row: bytes and words have 16 bytes a row, the fuse map 32.

@@ -100,6 +100,8 @@ class CHexListCtrl : public QWidget {
   void BufferCommandRequested(int command, std::uint32_t address);
   // A context-menu item or a shortcut: the view's OnCommand runs it.
   void CommandTriggered(int command_id);
+  // A block was selected by dragging, or a click ended it (Copy's enabling).
+  void BlockSelectionChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -276,6 +276,7 @@ void CTavoloView::BuildControls() {
           [this] { checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_)))); });
   connect(list_, &CHexListCtrl::BufferCommandRequested, this, &CTavoloView::BufferCommand);
   connect(list_, &CHexListCtrl::CommandTriggered, this, &CTavoloView::OnCommand);
+  connect(list_, &CHexListCtrl::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
   config_frame_ = Place(new QGroupBox(this), kConfigFrame, 300, 58, 734, 303);
   config_frame_->hide();
 
@@ -697,7 +698,7 @@ std::optional<bool> CTavoloView::IsCommandEnabled(int command_id) const {
   context.project_open = workbench_.ProjectOpen;
   context.active_area = active_area_;
   context.firmware_upgrade_allowed = ReflashFirmwareAllowed(workbench_);
-  context.block_selected = false;           // decided by the hex editor
+  context.block_selected = workbench_.hex_editor.BlockSelected;
   return CommandEnabled(command_id, context);
 }
 
