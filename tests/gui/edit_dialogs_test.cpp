@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -223,7 +224,7 @@ class EditDialogsTest : public QObject {
   }
 
   // Block define refuses an end before the start and stays open; a good
-  // block is selected and positioned on.
+  // block is selected, positioned on, and makes the block commands available.
   void BlockDefineEndBeforeStart() {
     Fixture f(ByteChip());
     f.drivers.push_back([&f](QDialog& d) {
@@ -238,8 +239,11 @@ class EditDialogsTest : public QObject {
       Type(d, CBlockDefineDlg::kEndId, QStringLiteral("13f"));
       ClickOk(d);
     });
+    QSignalSpy enabling(f.view.get(), &CTavoloView::CommandStateChanged);
     f.view->OnCommand(cmd::kDefineBlock);
     QCOMPARE(f.left_open, std::vector<bool>{false});
+    QCOMPARE(enabling.count(), 1);  // copy and save block as text now have a block
+    QCOMPARE(f.view->IsCommandEnabled(cmd::kCopy), std::optional<bool>(true));
     const HexEditorState& s = f.workbench.hex_editor;
     QVERIFY(s.BlockSelected);
     QCOMPARE(s.SelectionAnchor, 0x120u);

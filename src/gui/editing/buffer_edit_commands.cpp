@@ -96,6 +96,7 @@ void CBufferEditCommands::DefineBlock() {
   CBlockDefineDlg dialog(workbench_, workbench_.hex_editor, notifier_, view_);
   if (Exec(dialog) != QDialog::Accepted) return;
   if (dialog.Result().scroll_to) view_->BufferCommand(128, *dialog.Result().scroll_to);
+  Q_EMIT BlockSelectionChanged();
 }
 
 void CBufferEditCommands::Fill() {

@@ -42,6 +42,8 @@ class CBufferEditCommands : public QObject {
  Q_SIGNALS:
   // Find and go to moved the editor's current address (the status bar shows it).
   void CurrentAddressChanged(std::uint32_t address);
+  // Block define selected a block (the commands that need one come alive).
+  void BlockSelectionChanged();
 
  private:
   int Exec(QDialog& dialog);

@@ -164,6 +164,7 @@ CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notif
   BuildControls();
   edit_commands_ = new CBufferEditCommands(workbench_, notifier_, this);
   connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
+  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
   Relabel();
 }
 
