@@ -80,9 +80,9 @@ struct Fixture {
   RecordingNotifier notifier;
   test::FakeCatalogue catalogue;
   std::unique_ptr<CTavoloView> view;
-  std::vector<Driver> drivers;     // one per dialog, in order
-  std::vector<int> dialogs;        // control ids of the dialogs opened
-  std::vector<bool> left_open;     // a dialog still shown when its driver ended
+  std::vector<Driver> drivers;  // one per dialog, in order
+  std::vector<int> dialogs;     // control ids of the dialogs opened
+  std::vector<bool> left_open;  // a dialog still shown when its driver ended
 
   explicit Fixture(const SelectedChip& chip) {
     view = std::make_unique<CTavoloView>(workbench, &catalogue, notifier, dir.path().toStdString());
@@ -309,14 +309,19 @@ class EditDialogsTest : public QObject {
     mcu.extra_size = 0x40;
     SelectedChip avr = mcu;
     avr.protocol = 7;
-    QTest::newRow("encryption table, extra area") << mcu << int(kAreaExtra) << CFillBlockDlg::kThirdRadioId << true
-                                                  << true << "Encry.Tab" << "0000003F" << "FF"
-                                                  << CFillBlockDlg::kOneByteId;
-    QTest::newRow("user row, data area") << avr << int(kAreaData) << CFillBlockDlg::kDataRadioId << true << true
-                                         << "User.Row" << "000000FF" << "FF" << CFillBlockDlg::kOneByteId;
-    QTest::newRow("words, code only") << test::MakeChip("PIC16F84A", 2, 40, 0x1000, kWordLayout) << int(kAreaCode)
-                                      << CFillBlockDlg::kCodeRadioId << false << false << "User.Row" << "000007FF"
-                                      << "FFFF" << CFillBlockDlg::kTwoBytesId;
+    QTest::newRow("encryption table, extra area")
+        << mcu << int(kAreaExtra) << CFillBlockDlg::kThirdRadioId << true << true << "Encry.Tab"
+        << "0000003F"
+        << "FF" << CFillBlockDlg::kOneByteId;
+    QTest::newRow("user row, data area")
+        << avr << int(kAreaData) << CFillBlockDlg::kDataRadioId << true << true << "User.Row"
+        << "000000FF"
+        << "FF" << CFillBlockDlg::kOneByteId;
+    QTest::newRow("words, code only")
+        << test::MakeChip("PIC16F84A", 2, 40, 0x1000, kWordLayout) << int(kAreaCode)
+        << CFillBlockDlg::kCodeRadioId << false << false << "User.Row"
+        << "000007FF"
+        << "FFFF" << CFillBlockDlg::kTwoBytesId;
   }
   void FillDialogSetUp() {
     QFETCH(SelectedChip, chip);
@@ -367,7 +372,8 @@ class EditDialogsTest : public QObject {
     QCOMPARE(f.left_open, std::vector<bool>{false});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F \r\n20 21 22 23 \r\n"));
+    QCOMPARE(file.readAll(),
+             QByteArray("10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F \r\n20 21 22 23 \r\n"));
     QCOMPARE(f.notifier.messages.size(), std::size_t{1});
   }
 
@@ -391,9 +397,9 @@ class EditDialogsTest : public QObject {
   // still opens its file dialog.
   void ProtectedProjectRefuses_data() {
     QTest::addColumn<int>("command");
-    for (int command : {cmd::kFind, cmd::kFindNext, cmd::kGoTo, cmd::kDefineBlock, cmd::kFillBlock,
-                        cmd::kEditorFillBlock, cmd::kClearCurrentBuffer, cmd::kEditorClearCurrentBuffer,
-                        cmd::kClearAllBuffers}) {
+    for (int command :
+         {cmd::kFind, cmd::kFindNext, cmd::kGoTo, cmd::kDefineBlock, cmd::kFillBlock, cmd::kEditorFillBlock,
+          cmd::kClearCurrentBuffer, cmd::kEditorClearCurrentBuffer, cmd::kClearAllBuffers}) {
       QTest::newRow(QByteArray::number(command).constData()) << command;
     }
   }
@@ -407,7 +413,8 @@ class EditDialogsTest : public QObject {
     f.Code()[1] = 0x00;
     f.view->OnCommand(command);
     QVERIFY(f.dialogs.empty());
-    QCOMPARE(f.notifier.messages, std::vector<std::string>{"The project is protected, this Operation is disable!"});
+    QCOMPARE(f.notifier.messages,
+             std::vector<std::string>{"The project is protected, this Operation is disable!"});
     QCOMPARE(int(f.Code()[1]), 0x00);
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0u);
     QVERIFY(f.Selected(f.CodeMarks(), 0x2000).empty());
@@ -524,7 +531,8 @@ class EditDialogsTest : public QObject {
     QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClick(list, Qt::Key_G, Qt::ControlModifier);
     QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(opened, (std::vector<int>{CFindDlg::kDialogId, CGotoDlg::kDialogId, CBlockDefineDlg::kDialogId}));
+    QCOMPARE(opened,
+             (std::vector<int>{CFindDlg::kDialogId, CGotoDlg::kDialogId, CBlockDefineDlg::kDialogId}));
 
     workbench.buffers.CodeBuffer.data()[0x77] = 0x5A;
     workbench.hex_editor.SearchText = "5A";

@@ -22,7 +22,8 @@ constexpr CaptionRow kCaptions[] = {
 
 }  // namespace
 
-CBlockDefineDlg::CBlockDefineDlg(Workbench& workbench, HexEditorState& state, Notifier& notifier, QWidget* parent)
+CBlockDefineDlg::CBlockDefineDlg(Workbench& workbench, HexEditorState& state, Notifier& notifier,
+                                 QWidget* parent)
     : QDialog(parent), workbench_(workbench), state_(state), notifier_(notifier) {
   WithId(static_cast<QWidget*>(this), kDialogId);
   auto* layout = new QVBoxLayout(this);

@@ -39,8 +39,10 @@ bool CBufferEditCommands::Handles(int command_id) {
     case cmd::kDefineBlock:
     case cmd::kFillBlock:
     case cmd::kEditorFillBlock:
-    case cmd::kSaveBlockText: return true;
-    default: return false;
+    case cmd::kSaveBlockText:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -53,14 +55,27 @@ void CBufferEditCommands::Run(int command_id) {
   if (command_id != cmd::kSaveBlockText && ProtectionGuard(workbench_, notifier_)) return;
   if (workbench_.buffers.ActiveArea == kAreaConfig) return;
   switch (command_id) {
-    case cmd::kFind: Find(); break;
-    case cmd::kFindNext: FindNext(); break;
-    case cmd::kGoTo: GoTo(); break;
-    case cmd::kDefineBlock: DefineBlock(); break;
+    case cmd::kFind:
+      Find();
+      break;
+    case cmd::kFindNext:
+      FindNext();
+      break;
+    case cmd::kGoTo:
+      GoTo();
+      break;
+    case cmd::kDefineBlock:
+      DefineBlock();
+      break;
     case cmd::kFillBlock:
-    case cmd::kEditorFillBlock: Fill(); break;
-    case cmd::kSaveBlockText: SaveBlockText(); break;
-    default: break;
+    case cmd::kEditorFillBlock:
+      Fill();
+      break;
+    case cmd::kSaveBlockText:
+      SaveBlockText();
+      break;
+    default:
+      break;
   }
 }
 

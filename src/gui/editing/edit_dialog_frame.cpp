@@ -26,6 +26,8 @@ void AddOkCancel(QDialog* dialog, QBoxLayout* layout, std::function<void()> on_o
 
 std::uint32_t FieldValue(const CHexEntryEdit* field) { return field->Value().value_or(0); }
 
-QString Hex8(std::uint32_t value) { return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper(); }
+QString Hex8(std::uint32_t value) {
+  return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
 
 }  // namespace brenvo::gui
