@@ -1,5 +1,6 @@
 #include "gui/operations/operation_opener.h"
 
+#include "gui/diagrams/connection_dlg.h"
 #include "gui/shell/tavolo_view.h"
 
 namespace brenvo::gui {
@@ -16,7 +17,9 @@ void COperationOpener::Open(int operation, std::uint32_t start, std::uint32_t en
   connect(&dialog, &COperationDlg::RefreshBufferViewRequested, view_, &CTavoloView::RefreshBufferView);
   connect(&dialog, &COperationDlg::ConfigChangedRequested, view_, &CTavoloView::ConfigChanged);
   connect(&dialog, &COperationDlg::ShowBufferPositionRequested, view_, &CTavoloView::ShowBufferPosition);
-  connect(&dialog, &COperationDlg::ConnectionDiagramRequested, view_, &CTavoloView::ConnectionDiagramRequested);
+  // The dialog's own diagram, modal over it rather than over the view.
+  connect(&dialog, &COperationDlg::ConnectionDiagramRequested, &dialog,
+          [this, &dialog] { ShowConnectionDiagram(workbench_, notifier_, &dialog); });
   if (run_) {
     run_(dialog);
   } else {

@@ -21,6 +21,7 @@
 #include "core/shell/command_ids.h"
 #include "core/shell/settings.h"
 #include "core/shell/view_rules.h"
+#include "gui/diagrams/connection_dlg.h"
 #include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/device_watch.h"
@@ -104,6 +105,8 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
   connect(view_, &CTavoloView::CurrentAddressChanged, this, &CMainFrame::SetCurrentAddress);
   connect(view_, &CTavoloView::OperationRequested, new COperationOpener(workbench_, notifier_, view_),
           &COperationOpener::Open);
+  connect(view_, &CTavoloView::ConnectionDiagramRequested, this,
+          [this] { ShowConnectionDiagram(workbench_, notifier_, this); });
 
   if (!device_dir.empty()) {
     auto* watch = new DeviceWatch(device_dir, this);

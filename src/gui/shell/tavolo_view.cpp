@@ -20,6 +20,7 @@
 #include "gui/buffers/hex_list_ctrl.h"
 #include "gui/catalogue/chip_select_dlg.h"
 #include "gui/editing/buffer_edit_commands.h"
+#include "gui/files/file_commands.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/integration_points.h"
 
@@ -161,6 +162,7 @@ CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notif
     : QWidget(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier), app_dir_(std::move(app_dir)) {
   EnsureResources();
   WithId(static_cast<QWidget*>(this), kFormId);
+  file_commands_ = new CFileCommands(workbench_, notifier_, this);
   BuildControls();
   edit_commands_ = new CBufferEditCommands(workbench_, notifier_, this);
   connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
@@ -355,6 +357,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   // 2-4. Voltage options, chip name, configuration panel.
   ResetVoltageOptions(workbench_);
   chip_button_->setText(Qs(chip.Name()));
+  file_commands_->ResetFilterIndexes();
 
   // 5. Information texts.
   UpdateInformationTexts();
@@ -741,6 +744,8 @@ void CTavoloView::OnCommand(int command_id) {
     case cmd::kReadId: ReadChipIdFromProgrammer(); break;
     case cmd::kCopy: list_->Copy(); break;
     case cmd::kPaste: list_->Paste(); break;
+    case cmd::kOpenFile: file_commands_->OpenFile(); break;
+    case cmd::kSaveFile: file_commands_->SaveFile(); break;
     case cmd::kRead:
     case cmd::kProgram:
     case cmd::kVerify:

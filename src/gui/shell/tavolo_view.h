@@ -29,6 +29,7 @@ class QScrollBar;
 namespace brenvo::gui {
 
 class CBufferEditCommands;
+class CFileCommands;
 class CHexListCtrl;
 
 class CTavoloView : public QWidget {
@@ -84,6 +85,8 @@ class CTavoloView : public QWidget {
   OperationOptions ReadOperationOptions() const;
 
   CHexListCtrl* BufferList() const { return list_; }
+  // The open and save commands (tests answer their file dialogs through it).
+  CFileCommands* FileCommands() const { return file_commands_; }
   QScrollBar* BufferScrollBar() const { return scroll_; }
   // Find, go to, block define, fill and save block as text (their dialog
   // runner can be replaced).
@@ -177,6 +180,7 @@ class CTavoloView : public QWidget {
   QPushButton* protection_read_ = nullptr;
   QLabel* protected_notice_ = nullptr;
   CBufferEditCommands* edit_commands_ = nullptr;
+  CFileCommands* file_commands_ = nullptr;
 };
 
 }  // namespace brenvo::gui
