@@ -27,7 +27,8 @@ void BM_TypeByteCell(benchmark::State& state) {
   auto wb = BenchWith(size);
   std::uint32_t cell = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(brenvo::WriteHexCell(*wb, brenvo::kAreaCode, cell, (cell & 1) != 0 ? "A5" : "5A"));
+    benchmark::DoNotOptimize(
+        brenvo::WriteHexCell(*wb, brenvo::kAreaCode, cell, (cell & 1) != 0 ? "A5" : "5A"));
     cell = (cell + 1) % size;  // typing moves on cell by cell
   }
   state.SetLabel("area " + std::to_string(size >> 10) + " KiB");

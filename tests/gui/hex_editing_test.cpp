@@ -1,10 +1,10 @@
 // The buffer list as an editor, driven by real key and mouse events on the
 // main view: overtyping byte, word and fuse cells with their marks and the
 // checksum field, the character column, the cursor keys scrolling at the
-// edges and the editor hiding where the Part says, a drag selection copied
-// through the private clipboard format, a paste cut at the area's end, the
-// protected project refusing all of it, and the context menu's items,
-// enabling and shortcuts.
+// edges, the editor hiding past the area's end, on scrolling and on focus
+// loss, a drag selection copied through the private clipboard format, a
+// paste cut at the area's end, the protected project refusing all of it, and
+// the context menu's items, enabling and shortcuts.
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -61,7 +61,9 @@ struct Fixture {
   std::uint8_t* Code() { return workbench.buffers.CodeBuffer.data(); }
   std::uint8_t* CodeMarks() { return workbench.buffers.CodeMarks.data(); }
 
-  void Click(int row, int column) { QTest::mouseClick(List(), Qt::LeftButton, {}, List()->CellRect(row, column).center()); }
+  void Click(int row, int column) {
+    QTest::mouseClick(List(), Qt::LeftButton, {}, List()->CellRect(row, column).center());
+  }
   void ClickCharacter(int row, int character) {
     QTest::mouseClick(List(), Qt::LeftButton, {}, List()->CharacterRect(row, character).center());
   }
@@ -70,7 +72,8 @@ struct Fixture {
     const QPoint from = List()->CellRect(from_cell.y(), from_cell.x()).center();
     const QPoint to = List()->CellRect(to_cell.y(), to_cell.x()).center();
     QTest::mousePress(List(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, to, List()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, List()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(List(), &move);
     QTest::mouseRelease(List(), Qt::LeftButton, {}, to);
   }
@@ -101,8 +104,8 @@ QByteArray ClipboardBlock() {
 void PutOnClipboard(const std::vector<std::uint8_t>& bytes) {
   const std::vector<std::uint8_t> block = EncodeClipboardBlock(bytes);
   auto* mime = new QMimeData;
-  mime->setData(QString::fromLatin1(kClipboardFormat),
-                QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+  mime->setData(QString::fromLatin1(kClipboardFormat), QByteArray(reinterpret_cast<const char*>(block.data()),
+                                                                  static_cast<qsizetype>(block.size())));
   QGuiApplication::clipboard()->setMimeData(mime);
 }
 
@@ -141,6 +144,8 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.Hex()->text(), QString("FF"));
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x22u);
     QCOMPARE(f.CodeMarks()[0x22], 0);
+    f.Type("F");  // the text stays "FF": nothing is written, nothing marked
+    QCOMPARE(f.CodeMarks()[0x22], 0);
     QCOMPARE(f.ChecksumField(), QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench))));
 
     // Text that reaches the editor other than by typing (a pasted selection)
@@ -149,7 +154,8 @@ class HexEditingTest : public QObject {
     f.Hex()->insert(QStringLiteral("Z9"));
     QCOMPARE(f.Code()[0x22], 0x00);
     QCOMPARE(f.notifier.messages,
-             std::vector<std::string>{" The HEX value contains the forbidden character or the single byte length is wrong  !"});
+             std::vector<std::string>{
+                 " The HEX value contains the forbidden character or the single byte length is wrong  !"});
     QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
   }
 
@@ -240,10 +246,7 @@ class HexEditingTest : public QObject {
         {Qt::Key_Return, 0x100, 1},  // the next row scrolls in; the cursor stays on the last row
         {Qt::Key_Left, 0xFF, 1},     // first digit selected: back to the previous row's last cell
         {Qt::Key_Right, 0xFF, 1},    // into the second digit
-        {Qt::Key_Right, 0x100, 1},
-        {Qt::Key_Up, 0xF0, 1},
-        {Qt::Key_Down, 0x100, 1},
-        {Qt::Key_Down, 0x110, 2},
+        {Qt::Key_Right, 0x100, 1},  {Qt::Key_Up, 0xF0, 1}, {Qt::Key_Down, 0x100, 1}, {Qt::Key_Down, 0x110, 2},
     };
     for (const Step& s : steps) {
       f.Key(s.key);
@@ -257,8 +260,8 @@ class HexEditingTest : public QObject {
     QVERIFY(f.HexOver(0, 1));
 
     // The wheel keeps the editor on its row and column, over the new cell.
-    QWheelEvent wheel(QPointF(100, 100), f.List()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), f.List()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.List(), &wheel);
     QCOMPARE(f.view->TopRow(), 3u);
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x30u);
@@ -367,6 +370,11 @@ class HexEditingTest : public QObject {
     c.view->OnCommand(cmd::kPaste);
     QCOMPARE(c.view->TopRow(), 0u);
     QCOMPARE(c.Code()[1], 1);
+
+    // Every BufferCommand recomputes the sum, whoever changed the bytes.
+    c.Code()[0x800] = 0x00;
+    c.view->BufferCommand(129, 0);
+    QCOMPARE(c.workbench.buffers.BufferSum, ComputeBufferSum(c.workbench));
   }
 
   // Under a protected project a click opens nothing, a drag selects
@@ -396,8 +404,18 @@ class HexEditingTest : public QObject {
   // shortcuts reach the view's command handler.
   void ContextMenuItemsAndShortcuts() {
     Fixture f(ByteChip());
-    const QList<int> ids{cmd::kCopy, cmd::kPaste, cmd::kSaveBlockText, cmd::kDefineBlock, 0, cmd::kEditorFillBlock,
-                         cmd::kEditorClearCurrentBuffer, cmd::kClearAllBuffers, 0, cmd::kFind, cmd::kFindNext, cmd::kGoTo};
+    const QList<int> ids{cmd::kCopy,
+                         cmd::kPaste,
+                         cmd::kSaveBlockText,
+                         cmd::kDefineBlock,
+                         0,
+                         cmd::kEditorFillBlock,
+                         cmd::kEditorClearCurrentBuffer,
+                         cmd::kClearAllBuffers,
+                         0,
+                         cmd::kFind,
+                         cmd::kFindNext,
+                         cmd::kGoTo};
     auto enabled_of = [](QMenu* menu) {
       QList<int> off;
       for (QAction* a : menu->actions()) {
@@ -460,8 +478,8 @@ class HexEditingTest : public QObject {
     Fixture logic(test::MakeChip("GAL16V8", 3, 224, 2194, kBits));
     logic.workbench.hex_editor.BlockSelected = true;
     QCOMPARE(enabled_of(logic.List()->BuildContextMenu()),
-             (QList<int>{cmd::kCopy, cmd::kPaste, cmd::kSaveBlockText, cmd::kDefineBlock, cmd::kFind, cmd::kFindNext,
-                         cmd::kGoTo}));
+             (QList<int>{cmd::kCopy, cmd::kPaste, cmd::kSaveBlockText, cmd::kDefineBlock, cmd::kFind,
+                         cmd::kFindNext, cmd::kGoTo}));
   }
 };
 

@@ -53,17 +53,23 @@ CellLayout LayoutOfArea(const Workbench& wb, int area) {
 
 int CellDigits(CellLayout layout) {
   switch (layout) {
-    case CellLayout::kWords: return 4;
-    case CellLayout::kBits: return 1;
-    default: return 2;
+    case CellLayout::kWords:
+      return 4;
+    case CellLayout::kBits:
+      return 1;
+    default:
+      return 2;
   }
 }
 
 int CellsPerRow(CellLayout layout) {
   switch (layout) {
-    case CellLayout::kWords: return 8;
-    case CellLayout::kBits: return 32;
-    default: return 16;
+    case CellLayout::kWords:
+      return 8;
+    case CellLayout::kBits:
+      return 32;
+    default:
+      return 16;
   }
 }
 
@@ -78,8 +84,10 @@ std::string CellText(const Workbench& wb, int area, std::uint32_t cell) {
   switch (LayoutOfArea(wb, area)) {
     case CellLayout::kWords:
       return Format("%.2X%.2X", view.data[2 * std::size_t{cell} + 1], view.data[2 * std::size_t{cell}]);
-    case CellLayout::kBits: return view.data[cell] & 1 ? "1" : "0";
-    default: return Format("%.2X", view.data[cell]);
+    case CellLayout::kBits:
+      return view.data[cell] & 1 ? "1" : "0";
+    default:
+      return Format("%.2X", view.data[cell]);
   }
 }
 
@@ -143,7 +151,9 @@ void WriteCharacter(Workbench& wb, int area, std::uint32_t byte, std::uint8_t va
   StoreTyped(wb, view, byte, value);
 }
 
-char PrintableCharacter(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
+char PrintableCharacter(std::uint8_t byte) {
+  return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+}
 
 std::uint32_t SelectionIndex(const Workbench& wb, int area, std::uint64_t cell) {
   const std::uint64_t limit = AreaLimit(wb, area);
@@ -174,10 +184,10 @@ std::optional<ByteRange> SelectedBytes(Workbench& wb, const HexEditorState& stat
   const AreaView view = AreaBuffer(wb, area);
   if (view.length == 0) return std::nullopt;
   const std::uint64_t extra = LayoutOfArea(wb, area) == CellLayout::kWords ? 1 : 0;
-  const std::uint64_t last =
-      std::min<std::uint64_t>(std::uint64_t{std::max(state.SelectionAnchor, state.SelectionCurrent)} + extra,
-                              view.length - 1);
-  const std::uint64_t first = std::min<std::uint64_t>(std::min(state.SelectionAnchor, state.SelectionCurrent), last);
+  const std::uint64_t last = std::min<std::uint64_t>(
+      std::uint64_t{std::max(state.SelectionAnchor, state.SelectionCurrent)} + extra, view.length - 1);
+  const std::uint64_t first =
+      std::min<std::uint64_t>(std::min(state.SelectionAnchor, state.SelectionCurrent), last);
   return ByteRange{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
 }
 
@@ -194,10 +204,12 @@ std::optional<std::span<const std::uint8_t>> DecodeClipboardBlock(std::span<cons
   return block.subspan(4, length);
 }
 
-PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area, std::span<const std::uint8_t> bytes) {
+PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area,
+                       std::span<const std::uint8_t> bytes) {
   const AreaView view = AreaBuffer(wb, area);
-  const std::uint64_t start =
-      LayoutOfArea(wb, area) == CellLayout::kWords ? 2 * std::uint64_t{state.CurrentAddress} : state.CurrentAddress;
+  const std::uint64_t start = LayoutOfArea(wb, area) == CellLayout::kWords
+                                  ? 2 * std::uint64_t{state.CurrentAddress}
+                                  : state.CurrentAddress;
   PasteResult result;
   result.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(start, UINT32_MAX));
   if (start >= view.length) return result;

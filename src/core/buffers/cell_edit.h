@@ -25,7 +25,8 @@ namespace texts {
 inline constexpr Bilingual kForbiddenHexCell{
     "十六进制数值中含有非法字符，或者单字节的长度不正确！",
     " The HEX value contains the forbidden character or the single byte length is wrong  !"};
-inline constexpr Bilingual kClipboardAllocation{"剪贴板全局内存分配错误！", " Clipboard global memory allocation Error!"};
+inline constexpr Bilingual kClipboardAllocation{"剪贴板全局内存分配错误！",
+                                                " Clipboard global memory allocation Error!"};
 }  // namespace texts
 
 // The private clipboard format of a copied block.
@@ -99,6 +100,7 @@ struct PasteResult {
 // Writes `bytes` from CurrentAddress on (in the word layout from byte
 // 2 × CurrentAddress), stopping at the area's end; pasted bytes get no marks.
 // BufferSum is moved by the difference of the overwritten bytes.
-PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area, std::span<const std::uint8_t> bytes);
+PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area,
+                       std::span<const std::uint8_t> bytes);
 
 }  // namespace brenvo

@@ -46,8 +46,10 @@ bool CCellEditBase::IsSwallowedKey(int key) {
     case Qt::Key_Backtab:
     case Qt::Key_Home:
     case Qt::Key_End:
-    case Qt::Key_Delete: return true;
-    default: return false;
+    case Qt::Key_Delete:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -106,7 +108,9 @@ void CHexCellEdit::keyPressEvent(QKeyEvent* event) {
   }
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: Q_EMIT MoveRequested(CellMove::kNext); return;
+    case Qt::Key_Enter:
+      Q_EMIT MoveRequested(CellMove::kNext);
+      return;
     case Qt::Key_Left: {
       const int at = CaretCharacter();
       if (at > 0 && !bits_) {
@@ -125,9 +129,14 @@ void CHexCellEdit::keyPressEvent(QKeyEvent* event) {
       }
       return;
     }
-    case Qt::Key_Up: Q_EMIT MoveRequested(CellMove::kUp); return;
-    case Qt::Key_Down: Q_EMIT MoveRequested(CellMove::kDown); return;
-    default: break;
+    case Qt::Key_Up:
+      Q_EMIT MoveRequested(CellMove::kUp);
+      return;
+    case Qt::Key_Down:
+      Q_EMIT MoveRequested(CellMove::kDown);
+      return;
+    default:
+      break;
   }
   if (IsSwallowedKey(event->key())) return;
   const auto code = TypedCode(event);
@@ -210,11 +219,20 @@ void CCharCellEdit::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Right: Q_EMIT MoveRequested(CellMove::kNext); return;
-    case Qt::Key_Left: Q_EMIT MoveRequested(CellMove::kPrevious); return;
-    case Qt::Key_Up: Q_EMIT MoveRequested(CellMove::kUp); return;
-    case Qt::Key_Down: Q_EMIT MoveRequested(CellMove::kDown); return;
-    default: break;
+    case Qt::Key_Right:
+      Q_EMIT MoveRequested(CellMove::kNext);
+      return;
+    case Qt::Key_Left:
+      Q_EMIT MoveRequested(CellMove::kPrevious);
+      return;
+    case Qt::Key_Up:
+      Q_EMIT MoveRequested(CellMove::kUp);
+      return;
+    case Qt::Key_Down:
+      Q_EMIT MoveRequested(CellMove::kDown);
+      return;
+    default:
+      break;
   }
   if (IsSwallowedKey(event->key())) return;
   if (code) Q_EMIT CharacterTyped(*code);

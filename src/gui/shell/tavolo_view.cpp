@@ -575,6 +575,9 @@ void CTavoloView::BufferCommand(int command, std::uint32_t address) {
     case 128: PositionOnAddress(active_area_, address); break;
     default: break;
   }
+  // The sum is recomputed whoever changed the bytes, so the field never
+  // shows a sum a writer forgot to adjust.
+  ShowBufferSum(workbench_);
   RefreshBufferView();
 }
 

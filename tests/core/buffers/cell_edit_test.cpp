@@ -2,12 +2,13 @@
 // in each layout (values, marks, the running BufferSum, the forbidden text),
 // the character column's bytes, the drag selection's marks, the clipboard
 // block's layout and a paste cut at the area's end.
+#include "core/buffers/cell_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include "../support/test_chips.h"
-#include "core/buffers/cell_edit.h"
 #include "core/common/little_endian.h"
 
 namespace brenvo {
@@ -69,7 +70,8 @@ TEST(WriteHexCell, EachLayoutStoresMarksAndKeepsTheSum) {
                               : layout == CellLayout::kBits ? std::to_string(c.after)
                                                             : Format("%.2X", c.after);
     EXPECT_EQ(CellText(wb, kAreaCode, c.cell), shown);
-    for (std::uint32_t b = first; b < first + (words ? 2u : 1u); ++b) EXPECT_EQ(wb.buffers.CodeMarks[b], 1) << b;
+    for (std::uint32_t b = first; b < first + (words ? 2u : 1u); ++b)
+      EXPECT_EQ(wb.buffers.CodeMarks[b], 1) << b;
     EXPECT_EQ(wb.buffers.CodeMarks[first + (words ? 2 : 1)], 0) << "the next cell is not marked";
     EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
   }
