@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <random>
 
 #include "core/buffers/buffer_texts.h"
@@ -242,23 +244,31 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
   return r;
 }
 
-std::optional<std::string> BlockText(Workbench& wb, const HexEditorState& state, std::string* message) {
+namespace {
+
+// The block's text handed to `put` in pieces of whole lines (about 256 KiB
+// each), so a block of a large code area is never held as one string. False
+// with the message when there is no block.
+bool ForEachBlockTextPiece(Workbench& wb, const HexEditorState& state, std::string* message,
+                           const std::function<bool(std::string_view)>& put) {
   const int area = wb.buffers.ActiveArea;
   if (!state.BlockSelected || area == kAreaConfig) {
     if (message != nullptr) *message = Text(wb, texts::kDefineBlockFirst);
-    return std::nullopt;
+    return false;
   }
   const AreaView view = AreaBuffer(wb, area);
   const bool words = IsWordLayout(wb, area);
+  if (view.length == 0) return true;
   std::uint64_t first = std::min(state.SelectionAnchor, state.SelectionCurrent);
   std::uint64_t last = std::max(state.SelectionAnchor, state.SelectionCurrent) + (words ? 1 : 0);
-  if (view.length == 0) return std::string();
   last = std::min<std::uint64_t>(last, view.length - 1);
   first = std::min(first, last);
 
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr std::size_t kPiece = 256 * 1024;
   std::string out;
-  auto put = [&out](std::uint8_t b) {
+  out.reserve(kPiece + 64);
+  auto hex = [&out](std::uint8_t b) {
     out += kDigits[b >> 4];
     out += kDigits[b & 0xF];
   };
@@ -269,28 +279,49 @@ std::optional<std::string> BlockText(Workbench& wb, const HexEditorState& state,
     for (std::uint64_t i = 0; i < n;) {
       const std::uint64_t index = first + at + i;
       if (words && i + 1 < n) {
-        put(view.data[index + 1]);
-        put(view.data[index]);
+        hex(view.data[index + 1]);
+        hex(view.data[index]);
         i += 2;
       } else {
-        put(view.data[index]);
+        hex(view.data[index]);
         i += 1;
       }
       out += ' ';
     }
     out += "\r\n";
+    if (out.size() >= kPiece) {
+      if (!put(out)) return true;
+      out.clear();
+    }
   }
-  return out;
+  if (!out.empty()) put(out);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> BlockText(Workbench& wb, const HexEditorState& state, std::string* message) {
+  std::string text;
+  if (!ForEachBlockTextPiece(wb, state, message, [&text](std::string_view piece) {
+        text += piece;
+        return true;
+      })) {
+    return std::nullopt;
+  }
+  return text;
 }
 
 EditResult SaveBlockAsText(Workbench& wb, const HexEditorState& state, const std::filesystem::path& path) {
-  std::string message;
-  const std::optional<std::string> text = BlockText(wb, state, &message);
-  if (!text) return Fail(message);
-  const int err = WriteFileAtomically(
-      path, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
   EditResult r;
-  r.ok = err == 0;
+  if (!state.BlockSelected || wb.buffers.ActiveArea == kAreaConfig) {
+    r.message = Text(wb, texts::kDefineBlockFirst);
+    return r;
+  }
+  AtomicFile file(path);
+  if (!file.Open()) return r;
+  std::string message;
+  ForEachBlockTextPiece(wb, state, &message, [&file](std::string_view piece) { return file.Write(piece); });
+  r.ok = file.Commit();
   return r;
 }
 

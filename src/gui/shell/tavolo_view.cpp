@@ -19,6 +19,7 @@
 #include "core/shell/view_rules.h"
 #include "gui/buffers/hex_list_ctrl.h"
 #include "gui/catalogue/chip_select_dlg.h"
+#include "gui/editing/buffer_edit_commands.h"
 #include "gui/files/file_commands.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/integration_points.h"
@@ -163,6 +164,9 @@ CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notif
   WithId(static_cast<QWidget*>(this), kFormId);
   file_commands_ = new CFileCommands(workbench_, notifier_, this);
   BuildControls();
+  edit_commands_ = new CBufferEditCommands(workbench_, notifier_, this);
+  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
+  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
   Relabel();
 }
 
@@ -761,17 +765,25 @@ void CTavoloView::OnCommand(int command_id) {
       Q_EMIT MultiProgrammingRequested(ParseRangeEdit(range_start_), ParseRangeEdit(range_end_));
       break;
     case cmd::kClearAllBuffers:
-      if (ProtectedProjectOpen(workbench_)) break;
+      if (ProtectionGuard(workbench_, notifier_)) break;
       ClearEveryBuffer(workbench_);
       RefreshBufferView();
       ConfigChanged();
       break;
     case cmd::kClearCurrentBuffer:
-      if (ProtectedProjectOpen(workbench_)) break;
+    case cmd::kEditorClearCurrentBuffer:
+      if (ProtectionGuard(workbench_, notifier_)) break;
       ClearShownArea(workbench_, active_area_);
       RefreshBufferView();
       if (active_area_ == kAreaConfig) ConfigChanged();
       break;
+    case cmd::kFind:
+    case cmd::kFindNext:
+    case cmd::kGoTo:
+    case cmd::kDefineBlock:
+    case cmd::kFillBlock:
+    case cmd::kEditorFillBlock:
+    case cmd::kSaveBlockText: edit_commands_->Run(command_id); break;
     case cmd::kSerialSettings:
       if (!workbench_.ProjectOpen) serial_->setChecked(false);
       Q_EMIT CommandRequested(command_id);

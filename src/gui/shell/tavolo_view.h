@@ -28,6 +28,7 @@ class QScrollBar;
 
 namespace brenvo::gui {
 
+class CBufferEditCommands;
 class CFileCommands;
 class CHexListCtrl;
 
@@ -87,6 +88,9 @@ class CTavoloView : public QWidget {
   // The open and save commands (tests answer their file dialogs through it).
   CFileCommands* FileCommands() const { return file_commands_; }
   QScrollBar* BufferScrollBar() const { return scroll_; }
+  // Find, go to, block define, fill and save block as text (their dialog
+  // runner can be replaced).
+  CBufferEditCommands* EditCommands() const { return edit_commands_; }
 
  public Q_SLOTS:
   // The view messages: the hex editor, operations and dialogs call them
@@ -175,6 +179,7 @@ class CTavoloView : public QWidget {
   QLabel* config_summary_2_ = nullptr;
   QPushButton* protection_read_ = nullptr;
   QLabel* protected_notice_ = nullptr;
+  CBufferEditCommands* edit_commands_ = nullptr;
   CFileCommands* file_commands_ = nullptr;
 };
 

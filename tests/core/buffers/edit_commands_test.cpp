@@ -197,5 +197,21 @@ TEST(SaveBlockAsText, LinesOfSixteenBytesOrEightWords) {
   EXPECT_FALSE(SaveBlockAsText(wb, state, dir / "missing" / "block.txt").ok);
 }
 
+// A block whose text runs past a megabyte is written in pieces; the file
+// holds exactly the whole text, the last partial line included.
+TEST(SaveBlockAsText, LargeBlockWrittenWhole) {
+  test::ChipBench wb(test::Eprom(0x80000));
+  for (std::uint32_t i = 0; i < 0x80000; ++i) wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i * 7);
+  HexEditorState state;
+  state.BlockSelected = true;
+  state.SelectionAnchor = 3;
+  state.SelectionCurrent = 0x7FFFA;  // 0x7FFF8 bytes: the last line holds 8
+  const std::string expected = *BlockText(wb, state, nullptr);
+  ASSERT_EQ(expected.size(), 0x7FFFu * 50 + 8 * 3 + 2);
+  test::TempDir dir;
+  ASSERT_TRUE(SaveBlockAsText(wb, state, dir / "big.txt").ok);
+  EXPECT_TRUE(test::ReadText(dir / "big.txt") == expected);
+}
+
 }  // namespace
 }  // namespace brenvo
