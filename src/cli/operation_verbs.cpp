@@ -18,6 +18,7 @@
 #include "cli/chip_setup.h"
 #include "cli/stderr_notifier.h"
 #include "cli/verb.h"
+#include "core/buffers/buffer_texts.h"
 #include "core/buffers/buffers.h"
 #include "core/common/paths.h"
 #include "core/files/file_save.h"
@@ -293,7 +294,7 @@ int Run(cli::Context& ctx, const Options& o) {
     if (!start || !end) return Usage("--range: START:END in hexadecimal");
     const std::uint64_t scale = (chip.flags & chip_flags::kWordAddressed) != 0 ? 2 : 1;
     if (*end < *start || (chip.code_size != 0 && (*end * scale > chip.code_size - 1 || *start * scale > chip.code_size - 1))) {
-      std::fprintf(stderr, "%s\n", IsChinese(wb.LanguageFlag) ? "地址超出器件范围！" : "Out of Address of the device!");
+      std::fprintf(stderr, "%s\n", Pick(texts::kOutOfAddress, wb.LanguageFlag));
       return cli::kExitUsage;
     }
     opt.range_start = *start;

@@ -36,8 +36,6 @@ inline constexpr const char* kRangeStartText = "00000000";
 // a-f raised to upper case; nullopt for everything else.
 std::optional<char> FilterHexKey(char typed);
 
-inline constexpr Bilingual kOutOfAddress{"超出器件的地址范围！", "Out of Address of the device!"};
-
 // Whether the typed start (or end) address lies outside the chip. The start
 // is doubled for word-addressed chips, the end when the display unit is
 // words; the end is not checked for the bit unit. Texts that are not

@@ -14,6 +14,7 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/buffers/buffer_texts.h"
 #include "core/operations/chip_id.h"
 #include "core/shell/command_ids.h"
 #include "core/shell/view_rules.h"
@@ -635,14 +636,14 @@ void CTavoloView::OnRangeAll(bool all) {
 
 void CTavoloView::OnStartEdited() {
   if (StartAddressOutOfRange(workbench_.chip, range_start_->text().toStdString())) {
-    notifier_.ShowMessage(Pick(kOutOfAddress, Language()));
+    notifier_.ShowMessage(Pick(texts::kOutOfAddress, Language()));
     range_start_->clear();
   }
 }
 
 void CTavoloView::OnEndEdited() {
   if (EndAddressOutOfRange(workbench_.chip, range_end_->text().toStdString())) {
-    notifier_.ShowMessage(Pick(kOutOfAddress, Language()));
+    notifier_.ShowMessage(Pick(texts::kOutOfAddress, Language()));
     range_end_->clear();
   }
 }
