@@ -93,6 +93,15 @@ class MainWindowShot : public QObject {
     QCOMPARE(QColor(shot.pixel(selected.topLeft())), CHexListCtrl::kSelectedColour);
     QCOMPARE(QColor(shot.pixel(selected.bottomRight())), CHexListCtrl::kSelectedColour);
     QVERIFY(QColor(shot.pixel(plain.topLeft())) != CHexListCtrl::kSelectedColour);
+
+    // The same window in Chinese, kept for a reviewer to read the captions;
+    // the switch must have repainted the window with other texts.
+    frame.SetLanguage(kLanguageChinese);
+    QTest::qWait(200);
+    const QImage chinese =
+        frame.screen()->grabWindow(frame.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(chinese.save(QStringLiteral(BRENVO_ARTEFACT_DIR "/main_window_zh.png")));
+    QVERIFY(chinese != shot);
   }
 };
 
