@@ -24,9 +24,13 @@ void ClearShownArea(Workbench& workbench, int active_area) {
 }
 
 CellProvider BufferCellProvider(const Workbench& workbench, int area) {
-  // The list only reads; AreaBuffer hands out the same pointers either way.
-  const AreaView view = AreaBuffer(const_cast<Workbench&>(workbench), area);
-  return [view](std::uint32_t index) -> std::optional<BufferCell> {
+  // The area is looked up at every call, never kept: a chip change frees and
+  // re-allocates the code buffer, and the list may paint in between (a
+  // message box of the chip change runs the event loop) before it is handed
+  // a new provider. The list only reads; AreaBuffer's pointers are the same
+  // either way.
+  return [&workbench, area](std::uint32_t index) -> std::optional<BufferCell> {
+    const AreaView view = AreaBuffer(const_cast<Workbench&>(workbench), area);
     if (view.data == nullptr || index >= view.length) return std::nullopt;
     return BufferCell{view.data[index], view.marks != nullptr ? view.marks[index] : std::uint8_t{0}};
   };
