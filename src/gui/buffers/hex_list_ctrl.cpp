@@ -90,7 +90,13 @@ CHexListCtrl::CHexListCtrl(QWidget* parent) : QWidget(parent) {
     auto* shortcut = new QShortcut(s.keys, this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     const int id = s.id;
-    connect(shortcut, &QShortcut::activated, this, [this, id] { Q_EMIT CommandTriggered(id); });
+    connect(shortcut, &QShortcut::activated, this, [this, id] {
+      // The keys follow the context menu: a fuse map takes none of the
+      // commands that treat it as bytes (a paste would put bytes other than
+      // 0 and 1 into fuses).
+      if (workbench_ != nullptr && IsPldProtocol(workbench_->chip.protocol) && NeedsByteData(id)) return;
+      Q_EMIT CommandTriggered(id);
+    });
   }
 }
 
