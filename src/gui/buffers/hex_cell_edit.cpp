@@ -1,5 +1,6 @@
 #include "gui/buffers/hex_cell_edit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -13,13 +14,18 @@ bool HasCommandModifier(const QKeyEvent* event) {
   return (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
 }
 
+// The character code of one typed character, if it is one byte.
+std::optional<std::uint8_t> CharacterCode(QChar character) {
+  const char16_t c = character.unicode();
+  if (c < 0x20 || c == 0x7F || c > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(c);
+}
+
 // The character code a key types, if it types one byte.
 std::optional<std::uint8_t> TypedCode(const QKeyEvent* event) {
   const QString text = event->text();
   if (text.size() != 1) return std::nullopt;
-  const char16_t c = text.at(0).unicode();
-  if (c < 0x20 || c == 0x7F || c > 0xFF) return std::nullopt;
-  return static_cast<std::uint8_t>(c);
+  return CharacterCode(text.at(0));
 }
 
 }  // namespace
@@ -146,6 +152,21 @@ void CHexCellEdit::keyPressEvent(QKeyEvent* event) {
   // Every other key is swallowed: the cell holds hexadecimal digits only.
 }
 
+// With an input method on (a Chinese one, say) typed characters arrive
+// committed as text instead of as keys. Each is taken as if it had been
+// typed; left to the line edit it would be inserted unchecked (a Chinese
+// character would store 0 in the cell).
+void CHexCellEdit::inputMethodEvent(QInputMethodEvent* event) {
+  event->accept();
+  for (QChar c : event->commitString()) {
+    if (!isVisible()) return;  // the cursor left the area
+    const auto code = CharacterCode(c);
+    if (code && IsCellDigit(bits_ ? CellLayout::kBits : CellLayout::kBytes, static_cast<char>(*code))) {
+      TypeDigit(QChar(static_cast<char16_t>(*code)).toUpper());
+    }
+  }
+}
+
 void CHexCellEdit::TypeDigit(QChar digit) {
   QString text = this->text();
   int at = 0;
@@ -197,6 +218,16 @@ void CCharCellEdit::mouseReleaseEvent(QMouseEvent* event) {
 void CCharCellEdit::Load(QChar character) {
   setText(QString(character));
   selectAll();
+}
+
+// Characters an input method commits are written one by one like typed
+// ones; the line edit would only show them, and they would be lost.
+void CCharCellEdit::inputMethodEvent(QInputMethodEvent* event) {
+  event->accept();
+  for (QChar c : event->commitString()) {
+    if (!isVisible()) return;  // the cursor left the area
+    if (const auto code = CharacterCode(c)) Q_EMIT CharacterTyped(*code);
+  }
 }
 
 void CCharCellEdit::keyPressEvent(QKeyEvent* event) {

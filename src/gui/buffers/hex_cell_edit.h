@@ -49,6 +49,7 @@ class CHexCellEdit : public CCellEditBase {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
   void TypeDigit(QChar digit);
@@ -72,6 +73,7 @@ class CCharCellEdit : public CCellEditBase {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
