@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +108,32 @@ void PutOnClipboard(const std::vector<std::uint8_t>& bytes) {
   mime->setData(QString::fromLatin1(kClipboardFormat), QByteArray(reinterpret_cast<const char*>(block.data()),
                                                                   static_cast<qsizetype>(block.size())));
   QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+// A message box runs the event loop, so the list may paint while it is up:
+// this one reads the list's cells whenever a message is shown.
+class PaintingNotifier final : public Notifier {
+ public:
+  void ShowMessage(std::string_view text) override {
+    messages.emplace_back(text);
+    if (list == nullptr) return;
+    list->grab();
+    first_cell.push_back(list->CellText(0, 1));
+    third_row.push_back(list->CellText(2, 0));
+  }
+  void Beep() override {}
+
+  CHexListCtrl* list = nullptr;
+  std::vector<std::string> messages;
+  QStringList first_cell;
+  QStringList third_row;
+};
+
+// An input method's commit of `text`, as a Chinese input method sends it.
+void Commit(QWidget* editor, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(editor, &event);
 }
 
 }  // namespace
@@ -288,6 +315,65 @@ class HexEditingTest : public QObject {
     // A click on the partial row below the area opens nothing.
     d.Click(4, 1);
     QVERIFY(!d.HexShown());
+  }
+
+  // A chip change frees the code buffer; a message shown before the list
+  // has its new area (config.dat cannot be written) lets it paint. It must
+  // paint the new chip's buffers, not the freed ones.
+  void ChipChangeRepaintsOnlyTheNewBuffers() {
+    QTemporaryDir dir;
+    Workbench workbench;
+    PaintingNotifier notifier;
+    test::FakeCatalogue catalogue;
+    // No such folder: every save of config.dat fails with a message.
+    CTavoloView view(workbench, &catalogue, notifier, (dir.path() + "/missing").toStdString());
+    const ChipLocation big = catalogue.Add("MAKER", ByteChip(0x100000));
+    const ChipLocation small = catalogue.Add("MAKER", ByteChip(0x20));
+    workbench.settings.selected_mfc = big.mfc;
+    workbench.settings.selected_chip = big.chip;
+    view.ApplyChipChange(false);
+    view.show();
+    workbench.buffers.CodeBuffer.data()[0] = 0x12;
+
+    notifier.list = view.BufferList();
+    workbench.settings.selected_mfc = small.mfc;
+    workbench.settings.selected_chip = small.chip;
+    view.ApplyChipChange(false);
+    QCOMPARE(notifier.first_cell, QStringList{"FF"});
+    QCOMPARE(notifier.third_row, QStringList{""});  // 0x20 bytes: two rows
+    QCOMPARE(view.BufferList()->CellText(1, 0), QString("000010:"));
+    QCOMPARE(view.BufferList()->CellText(2, 0), QString());
+  }
+
+  // An input method commits typed text instead of sending keys: a committed
+  // character is written at once and moves on, a committed digit overtypes
+  // like a typed one, and a Chinese character leaves a hex cell alone.
+  void InputMethodTextIsTyped() {
+    Fixture f(ByteChip());
+    f.Code()[0x10] = 0x5C;
+    ShowBufferSum(f.workbench);
+    f.ClickCharacter(1, 0);
+    Commit(f.Chars(), QStringLiteral("Zq"));
+    QCOMPARE(f.Code()[0x10], 'Z');
+    QCOMPARE(f.Code()[0x11], 'q');
+    QCOMPARE(f.CodeMarks()[0x11], 1);
+    QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x12u);
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+
+    f.Click(1, 3);
+    QCOMPARE(f.Hex()->text(), QString("FF"));
+    Commit(f.Hex(), QString::fromUtf8("中"));
+    QCOMPARE(f.Code()[0x12], 0xFF);
+    QCOMPARE(f.CodeMarks()[0x12], 0);
+    QVERIFY(f.notifier.messages.empty());
+    Commit(f.Hex(), QStringLiteral("a"));
+    QCOMPARE(f.Code()[0x12], 0xAF);
+    QCOMPARE(f.Hex()->selectedText(), QString("F"));
+    Commit(f.Hex(), QStringLiteral("b1"));
+    QCOMPARE(f.Code()[0x12], 0xAB);
+    QCOMPARE(f.Code()[0x13], 0x1F);
+    QVERIFY(f.HexOver(1, 4));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
   }
 
   // A drag from the last cell of row 1 to the first cell of row 0 selects
@@ -480,6 +566,27 @@ class HexEditingTest : public QObject {
     QCOMPARE(enabled_of(logic.List()->BuildContextMenu()),
              (QList<int>{cmd::kCopy, cmd::kPaste, cmd::kSaveBlockText, cmd::kDefineBlock, cmd::kFind,
                          cmd::kFindNext, cmd::kGoTo}));
+  }
+
+  // The keys of the items a fuse map disables do nothing either: Ctrl+V
+  // does not put clipboard bytes into fuses.
+  void FuseMapKeysFollowTheMenu() {
+    Fixture f(test::MakeChip("GAL16V8", 3, 224, 2194, kBits));
+    PutOnClipboard({0xAB, 0xCD});
+    f.Click(0, 1);
+    f.Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.Code()[0], 1);
+    QCOMPARE(f.Code()[1], 1);
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+
+    QObject::disconnect(f.List(), &CHexListCtrl::CommandTriggered, f.view.get(), nullptr);
+    QSignalSpy commands(f.List(), &CHexListCtrl::CommandTriggered);
+    f.List()->setFocus();
+    for (QKeyCombination keys : {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_F,
+                                 QKeyCombination(Qt::Key_F3), Qt::CTRL | Qt::Key_G, Qt::CTRL | Qt::Key_B}) {
+      f.Key(keys.key(), keys.keyboardModifiers());
+    }
+    QCOMPARE(commands.size(), 0);
   }
 };
 
