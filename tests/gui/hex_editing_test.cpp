@@ -427,6 +427,13 @@ class HexEditingTest : public QObject {
     b.Drag({8, 0}, {1, 0});
     QVERIFY(!b.workbench.hex_editor.BlockSelected);
     QCOMPARE(b.CodeMarks()[0], 0);
+
+    // An area without bytes shows blank rows only: dragging over them
+    // selects nothing, so there is no block to copy or save.
+    Fixture e(ByteChip(0));
+    e.Drag({1, 0}, {3, 1});
+    QVERIFY(!e.workbench.hex_editor.BlockSelected);
+    QCOMPARE(e.view->IsCommandEnabled(cmd::kCopy), std::optional<bool>(false));
   }
 
   // 100 bytes pasted 20 bytes before the end of a 64-byte data area: bytes

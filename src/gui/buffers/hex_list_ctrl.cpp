@@ -538,6 +538,8 @@ void CHexListCtrl::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   const auto hit = HitTest(point);
   if (!hit || hit->column == 0 || hit->column == ColumnCount() - 1) return;
+  // An area without a cell has no block to select (its rows are all blank).
+  if (AreaLimit(*workbench_, area_) == 0) return;
   HexEditorState& state = workbench_->hex_editor;
   if (!dragging_) {
     const auto pressed = HitTest(press_point_);
