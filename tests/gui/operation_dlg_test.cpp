@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -297,6 +298,24 @@ class OperationDlgTest : public QObject {
     QVERIFY(finished.wait(20000));
     QVERIFY(int(b.tracer->sent) > sent);
     QVERIFY(read->isVisible());
+  }
+
+  void SpaceStartsEvenAfterABoxWasClicked() {
+    // Ticking an area with the mouse must not take the keys away: Space
+    // then starts the run instead of toggling the box again.
+    Bench b(ChipNamed("AT24C02"));
+    auto read = b.Dialog(OperationCode::kRead);
+    QApplication::setActiveWindow(read.get());
+    QVERIFY(QTest::qWaitForWindowActive(read.get()));
+    auto* code = Control<QCheckBox>(read.get(), COperationDlg::kCodeBoxId);
+    QTest::mouseClick(code, Qt::LeftButton, {}, QPoint(8, code->height() / 2));
+    QVERIFY(!code->isChecked());
+    QTest::mouseClick(code, Qt::LeftButton, {}, QPoint(8, code->height() / 2));
+    QVERIFY(code->isChecked());
+    QSignalSpy finished(read.get(), &COperationDlg::OperationFinished);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : read.get(), Qt::Key_Space);
+    QVERIFY(code->isChecked());
+    QVERIFY(finished.wait(20000));
   }
 
   void DanvikRefusesIcspWithoutSendingAnything() {
