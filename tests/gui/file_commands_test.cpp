@@ -350,6 +350,25 @@ class FileCommandsTest : public QObject {
     QCOMPARE(wb.buffers.CodeBuffer.data()[0x10], std::uint8_t{0xFF});
   }
 
+  void NoChipSelectedRefusesWithoutABusyBar() {
+    // With no chip there is no code area: OK is refused as out of range and
+    // the dialog stays open, its progress bar still (an empty range would
+    // make it an endless busy indicator).
+    QTemporaryDir dir;
+    Workbench wb;
+    RecordingNotifier notifier;
+    SelectChip(wb, SelectedChip{});
+    QCOMPARE(wb.chip.code_size, 0u);
+    const std::uint8_t bytes[2] = {1, 2};
+    CLoadOptionsDlg dialog(wb, notifier, WriteFile(dir, "image.hex", HexImage(bytes)).toStdString());
+    dialog.show();
+    Click(&dialog, D::kOkId);
+    QCOMPARE(notifier.messages, std::vector<std::string>{"Start address out of memory size!"});
+    QVERIFY(dialog.isVisible());
+    auto* bar = Control<QProgressBar>(&dialog, D::kProgressId);
+    QVERIFY(bar->maximum() > bar->minimum());
+  }
+
   void FileThatCannotBeOpenedLeavesTheBuffers_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("directory");

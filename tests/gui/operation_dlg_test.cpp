@@ -382,6 +382,28 @@ class OperationDlgTest : public QObject {
     QVERIFY(seen->areas.data);
   }
 
+  void ReadInAProtectedProjectSaysWhy() {
+    // Reading would overwrite the project's buffers: the view refuses it
+    // with the protection message rather than silently; Verify still opens.
+    QTemporaryDir dir;
+    Bench b(ChipNamed("AT24C02"));
+    test::FakeCatalogue catalogue;
+    const ChipLocation at = catalogue.Add("ATMEL", b.wb.chip);
+    CTavoloView view(b.wb, &catalogue, b.notifier, dir.path().toStdString());
+    b.wb.settings.selected_mfc = at.mfc;
+    b.wb.settings.selected_chip = at.chip;
+    view.ApplyChipChange(false);
+    b.wb.ProjectOpen = b.wb.ProjectProtected = true;
+    QSignalSpy requested(&view, &CTavoloView::OperationRequested);
+    const std::size_t messages = b.notifier.messages.size();
+    view.OnCommand(1002);
+    QCOMPARE(requested.count(), 0);
+    QCOMPARE(b.notifier.messages.size(), messages + 1);
+    QCOMPARE(b.notifier.messages.back(), std::string("The project is protected, this Operation is disable!"));
+    view.OnCommand(1005);
+    QCOMPARE(requested.count(), 1);
+  }
+
   void ReadThroughTheViewRefreshesItsList() {
     // The view's own path: its Read command opens the dialog through the
     // opener, and the end of the run refreshes the list and the checksum;
