@@ -350,6 +350,59 @@ class FileCommandsTest : public QObject {
     QCOMPARE(wb.buffers.CodeBuffer.data()[0x10], std::uint8_t{0xFF});
   }
 
+  void NoChipSelectedRefusesWithoutABusyBar() {
+    // With no chip there is no code area: OK is refused as out of range and
+    // the dialog stays open, its progress bar still (an empty range would
+    // make it an endless busy indicator).
+    QTemporaryDir dir;
+    Workbench wb;
+    RecordingNotifier notifier;
+    SelectChip(wb, SelectedChip{});
+    QCOMPARE(wb.chip.code_size, 0u);
+    const std::uint8_t bytes[2] = {1, 2};
+    CLoadOptionsDlg dialog(wb, notifier, WriteFile(dir, "image.hex", HexImage(bytes)).toStdString());
+    dialog.show();
+    Click(&dialog, D::kOkId);
+    QCOMPARE(notifier.messages, std::vector<std::string>{"Start address out of memory size!"});
+    QVERIFY(dialog.isVisible());
+    auto* bar = Control<QProgressBar>(&dialog, D::kProgressId);
+    QVERIFY(bar->maximum() > bar->minimum());
+  }
+
+  void FileThatCannotBeOpenedLeavesTheBuffers_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("vanished before OK") << "gone.bin" << false;
+    QTest::newRow("a folder") << "folder.hex" << true;
+  }
+  void FileThatCannotBeOpenedLeavesTheBuffers() {
+    // The default "Clear buffer with default" must not wipe the user's code
+    // when there is nothing to load in its place.
+    QFETCH(QString, name);
+    QFETCH(bool, directory);
+    QTemporaryDir dir;
+    Workbench wb;
+    RecordingNotifier notifier;
+    SelectChip(wb, ChipNamed("AT24C02"));
+    const QString path = dir.filePath(name);
+    if (directory) QVERIFY(QDir(dir.path()).mkdir(name));
+    for (std::uint32_t i = 0; i < wb.chip.code_size; ++i) wb.buffers.CodeBuffer.data()[i] = std::uint8_t(i);
+    ShowBufferSum(wb);
+    const std::uint32_t sum = wb.buffers.BufferSum;
+    CLoadOptionsDlg dialog(wb, notifier, path.toStdString());
+    QSignalSpy refresh(&dialog, &CLoadOptionsDlg::RefreshBufferViewRequested);
+    dialog.show();
+    QCOMPARE(Control<QComboBox>(&dialog, D::kClearModeId)->currentIndex(), int(kClearDefault));
+    Click(&dialog, D::kOkId);
+    QCOMPARE(notifier.messages, std::vector<std::string>{"File open error!"});
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(refresh.count(), 1);
+    QCOMPARE(wb.buffers.CodeBuffer.data()[0x10], std::uint8_t{0x10});
+    QCOMPARE(wb.buffers.CodeBuffer.data()[0xFF], std::uint8_t{0xFF});
+    QCOMPARE(wb.buffers.CodeBuffer.data()[0x80], std::uint8_t{0x80});
+    QCOMPARE(wb.buffers.BufferSum, sum);
+  }
+
   void CancelLoadsNothingButShowsTheChecksum() {
     QTemporaryDir dir;
     Workbench wb;
@@ -618,6 +671,7 @@ class FileCommandsTest : public QObject {
     QTest::newRow("blank before the fuse number")
         << QByteArray("*F1*L 00010 0000*") << true << "File format error!..." << false << 1;
     QTest::newRow("no such file") << QByteArray() << true << "File open error!" << false << 0;
+    QTest::newRow("a folder") << QByteArray("/") << true << "File open error!" << false << 0;
   }
   void JedecFilesOfProgrammableLogic() {
     // A programmable-logic chip opens JEDEC files without the load-options
@@ -638,8 +692,11 @@ class FileCommandsTest : public QObject {
       protect = WithId(new QCheckBox(bench.view.get()), kProtectChipBox);  // as the option panel builds it
       protect->setChecked(false);
     }
-    const QString path =
-        contents.isEmpty() ? dir.filePath("missing.jed") : WriteFile(dir, "map.jed", contents);
+    QString path = contents.isEmpty() ? dir.filePath("missing.jed") : WriteFile(dir, "map.jed", contents);
+    if (contents == "/") {
+      path = dir.filePath("folder.jed");
+      QVERIFY(QDir(dir.path()).mkdir("folder.jed"));
+    }
     bench.answers << FileDialogChoice{path, 1};
     std::fill_n(wb.buffers.CodeBuffer.data(), wb.chip.code_size, std::uint8_t{0});
     bench.view->OnCommand(cmd::kOpenFile);

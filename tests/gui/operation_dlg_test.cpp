@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -299,6 +300,24 @@ class OperationDlgTest : public QObject {
     QVERIFY(read->isVisible());
   }
 
+  void SpaceStartsEvenAfterABoxWasClicked() {
+    // Ticking an area with the mouse must not take the keys away: Space
+    // then starts the run instead of toggling the box again.
+    Bench b(ChipNamed("AT24C02"));
+    auto read = b.Dialog(OperationCode::kRead);
+    QApplication::setActiveWindow(read.get());
+    QVERIFY(QTest::qWaitForWindowActive(read.get()));
+    auto* code = Control<QCheckBox>(read.get(), COperationDlg::kCodeBoxId);
+    QTest::mouseClick(code, Qt::LeftButton, {}, QPoint(8, code->height() / 2));
+    QVERIFY(!code->isChecked());
+    QTest::mouseClick(code, Qt::LeftButton, {}, QPoint(8, code->height() / 2));
+    QVERIFY(code->isChecked());
+    QSignalSpy finished(read.get(), &COperationDlg::OperationFinished);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : read.get(), Qt::Key_Space);
+    QVERIFY(code->isChecked());
+    QVERIFY(finished.wait(20000));
+  }
+
   void DanvikRefusesIcspWithoutSendingAnything() {
     emu::IdentitySpec danvik;
     danvik.model = kModelDanvik;
@@ -361,6 +380,28 @@ class OperationDlgTest : public QObject {
     view.ApplyChipChange(false);
     opener.Open(2, 0, 0xFFF);
     QVERIFY(seen->areas.data);
+  }
+
+  void ReadInAProtectedProjectSaysWhy() {
+    // Reading would overwrite the project's buffers: the view refuses it
+    // with the protection message rather than silently; Verify still opens.
+    QTemporaryDir dir;
+    Bench b(ChipNamed("AT24C02"));
+    test::FakeCatalogue catalogue;
+    const ChipLocation at = catalogue.Add("ATMEL", b.wb.chip);
+    CTavoloView view(b.wb, &catalogue, b.notifier, dir.path().toStdString());
+    b.wb.settings.selected_mfc = at.mfc;
+    b.wb.settings.selected_chip = at.chip;
+    view.ApplyChipChange(false);
+    b.wb.ProjectOpen = b.wb.ProjectProtected = true;
+    QSignalSpy requested(&view, &CTavoloView::OperationRequested);
+    const std::size_t messages = b.notifier.messages.size();
+    view.OnCommand(1002);
+    QCOMPARE(requested.count(), 0);
+    QCOMPARE(b.notifier.messages.size(), messages + 1);
+    QCOMPARE(b.notifier.messages.back(), std::string("The project is protected, this Operation is disable!"));
+    view.OnCommand(1005);
+    QCOMPARE(requested.count(), 1);
   }
 
   void ReadThroughTheViewRefreshesItsList() {

@@ -43,7 +43,17 @@ bool AtomicFile::Fail(int err) {
 
 bool AtomicFile::Open() {
   if (fd_ >= 0 || error_ != 0) return error_ == 0;
-  std::string pattern = target_.string() + ".tmp-XXXXXX";
+  // The temporary name is the target's with a suffix, cut short where the
+  // target's name already uses (almost) all the folder allows: a name the
+  // user may keep must not fail only because its temporary twin is longer.
+  constexpr std::string_view kSuffix = ".tmp-XXXXXX";
+  const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t name_max = limit > static_cast<long>(kSuffix.size()) ? static_cast<std::size_t>(limit) : 255;
+  std::string stem = target_.filename().string();
+  if (stem.size() + kSuffix.size() > name_max) stem.resize(name_max - kSuffix.size());
+  std::string pattern = (folder / stem).string();
+  pattern += kSuffix;
   fd_ = ::mkstemp(pattern.data());
   if (fd_ < 0) return Fail(errno);
   temp_ = pattern;

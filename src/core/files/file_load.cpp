@@ -1,9 +1,9 @@
 #include "core/files/file_load.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "core/buffers/buffer_texts.h"
 #include "core/buffers/buffers.h"
@@ -306,8 +306,8 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
     return result;
   }
 
-  ClearBeforeLoad(wb, target, req.clear_mode);
-
+  // The file is opened before the target is cleared: a file that vanished,
+  // a folder or an unreadable file must not cost the user the buffer.
   std::optional<FileSource> file;
   if (in == nullptr) {
     file.emplace(req.file_name);
@@ -315,7 +315,13 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
   }
   if (in == nullptr) {
     tell(Pick(texts::kFileOpenError, wb.LanguageFlag), LoadStatus::kOpenError);
-  } else if (req.format == kFormatHex) {
+    ShowBufferSum(wb);
+    return result;
+  }
+
+  ClearBeforeLoad(wb, target, req.clear_mode);
+
+  if (req.format == kFormatHex) {
     const HexResult hex = LoadHexInto(wb, req, *in, progress);
     if (hex.status == HexStatus::kFormatError) {
       tell(HexErrorMessage(hex.error_code, wb.LanguageFlag), LoadStatus::kFormatError);
@@ -365,12 +371,26 @@ LoadRequest DefaultLoadRequest(const Workbench& wb, const std::filesystem::path&
 
 LoadResult LoadJedecFile(Workbench& wb, const std::filesystem::path& path, bool& protect_chip, Notifier& notifier) {
   LoadResult result;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // FileSource refuses a folder, which a stream would open and read as an
+  // empty, well-formed file.
+  FileSource in(path);
+  std::string text;
+  bool readable = in.is_open();
+  if (readable) {
+    try {
+      text.resize(static_cast<std::size_t>(in.Length()));
+      // A file cut short or failing while it is read counts as unreadable.
+      readable = in.Read(reinterpret_cast<std::uint8_t*>(text.data()), text.size()) == text.size();
+    } catch (const std::bad_alloc&) {
+      readable = false;  // larger than memory: no fuse map is, and the view must survive it
+    } catch (const std::length_error&) {
+      readable = false;
+    }
+  }
+  if (!readable) {
     result.status = LoadStatus::kOpenError;
     result.message = Pick(texts::kFileOpenError, wb.LanguageFlag);
   } else {
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const AreaView code = AreaBuffer(wb, kAreaCode);
     const std::size_t used = ReadJedec({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                                        code.data, code.length, protect_chip);

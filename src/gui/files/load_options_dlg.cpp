@@ -223,7 +223,8 @@ void CLoadOptionsDlg::OnOk() {
   const LoadRequest request = Request();
   LoadProgress progress;
   if (request.format == kFormatHex && request.target == kTargetCode) {
-    progress_->setRange(0, static_cast<int>(std::min<std::uint32_t>(workbench_.chip.code_size, INT32_MAX)));
+    // At least one step: an empty range turns the bar into a busy indicator.
+    progress_->setRange(0, static_cast<int>(std::clamp<std::uint32_t>(workbench_.chip.code_size, 1, INT32_MAX)));
     progress_->setValue(0);
     progress = [this](std::uint32_t position) {
       progress_->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT32_MAX)));

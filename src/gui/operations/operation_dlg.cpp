@@ -231,6 +231,13 @@ void COperationDlg::BuildControls() {
     button->setDefault(false);
   }
 
+  // Every key belongs to the dialog (Enter and Space start, the rest is
+  // swallowed): a box or button clicked with the mouse must not take the
+  // focus, or Space would toggle or press it instead.
+  for (QWidget* child : findChildren<QWidget*>()) {
+    if (child != focus_sink_) child->setFocusPolicy(Qt::NoFocus);
+  }
+
   timer_ = new QTimer(this);
   ShowStatus(QString(), false);
 }

@@ -736,7 +736,8 @@ void CTavoloView::RequestOperation(int command_id) {
     default: return;
   }
   if (!CheckFirmwareForOperation(workbench_, notifier_)) return;
-  if (operation == 1 && ProtectedProjectOpen(workbench_)) return;
+  // Reading would overwrite a protected project's buffers; the guard says so.
+  if (operation == 1 && ProtectionGuard(workbench_, notifier_)) return;
   const std::uint32_t start = operation == 5 ? 0 : ParseRangeEdit(range_start_);
   const std::uint32_t end = operation == 5 ? 0 : ParseRangeEdit(range_end_);
   Q_EMIT OperationRequested(operation, start, end);

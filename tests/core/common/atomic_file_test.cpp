@@ -79,5 +79,19 @@ TEST_F(AtomicFileTest, FolderThatCannotTakeFilesReportsTheError) {
   EXPECT_EQ(ReadAll(target_), "old contents");
 }
 
+TEST_F(AtomicFileTest, NameAsLongAsTheFolderAllowsIsWritten) {
+  // The temporary file must fit the folder's name limit even when the
+  // target's own name already uses all of it; the old file is replaced.
+  const long name_max = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 8);
+  const auto longest = dir_ / (std::string(static_cast<std::size_t>(name_max) - 4, 'n') + ".BIN");
+  std::ofstream(longest) << "old contents";
+  const std::string text = "new contents";
+  EXPECT_EQ(WriteFileAtomically(longest, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
+            0);
+  EXPECT_EQ(ReadAll(longest), text);
+  EXPECT_EQ(FileCount(), 2);  // file.bin and the long one, no temporary left
+}
+
 }  // namespace
 }  // namespace brenvo
