@@ -4,6 +4,7 @@
 
 #include "cli/verb.h"
 #include "core/buffers/buffers.h"
+#include "core/common/hex_digits.h"
 #include "core/common/paths.h"
 #include "core/files/file_load.h"
 #include "core/link/device_link.h"
@@ -28,10 +29,7 @@ std::optional<std::uint32_t> ParseHex32(const std::string& text) {
   if (text.empty() || text.size() > 8) return std::nullopt;
   std::uint32_t v = 0;
   for (char c : text) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    const int d = HexDigitValue(c);
     if (d < 0) return std::nullopt;
     v = v * 16 + static_cast<std::uint32_t>(d);
   }

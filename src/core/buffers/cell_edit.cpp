@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "core/common/hex_digits.h"
 #include "core/common/little_endian.h"
 #include "core/workbench.h"
 
 namespace brenvo {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One typed byte: the sum moves by the difference, the byte is marked changed.
 void StoreTyped(Workbench& wb, const AreaView& view, std::uint32_t index, std::uint8_t value) {
@@ -75,7 +69,7 @@ int CellsPerRow(CellLayout layout) {
 
 bool IsCellDigit(CellLayout layout, char c) {
   if (layout == CellLayout::kBits) return c == '0' || c == '1';
-  return HexValue(c) >= 0;
+  return HexDigitValue(c) >= 0;
 }
 
 std::string CellText(const Workbench& wb, int area, std::uint32_t cell) {
@@ -103,11 +97,11 @@ std::string WriteHexCell(Workbench& wb, int area, std::uint32_t cell, std::strin
   std::string message;
   std::uint32_t value = 0;
   const bool hex = text.size() <= static_cast<std::size_t>(CellDigits(layout)) &&
-                   std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; });
+                   std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; });
   if (!hex) {
     message = Pick(texts::kForbiddenHexCell, wb.LanguageFlag);
   } else {
-    for (char c : text) value = value * 16 + static_cast<std::uint32_t>(HexValue(c));
+    for (char c : text) value = value * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
   }
 
   if (layout == CellLayout::kWords) {

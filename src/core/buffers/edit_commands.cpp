@@ -8,6 +8,7 @@
 
 #include "core/buffers/buffer_texts.h"
 #include "core/common/atomic_file.h"
+#include "core/common/hex_digits.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -24,13 +25,6 @@ EditResult Fail(std::string message) {
 
 void MarkRange(AreaView area, std::uint64_t first, std::uint64_t last) {
   for (std::uint64_t i = first; i <= last && i < area.length; ++i) area.marks[i] |= kMarkSelected;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // First match at or after `from` that ends at or before `limit`.
@@ -70,7 +64,7 @@ bool CheckAreaIndex(const Workbench& wb, int area, std::uint64_t index, std::str
 std::string CheckFindText(const Workbench& wb, const std::string& text, int mode) {
   if (mode != kSearchHex) return {};
   for (char c : text) {
-    if (HexValue(c) < 0) return Text(wb, texts::kInvalidHex);
+    if (HexDigitValue(c) < 0) return Text(wb, texts::kInvalidHex);
   }
   return {};
 }
@@ -90,8 +84,8 @@ EditResult FindNext(Workbench& wb, HexEditorState& state) {
   } else {
     if (state.SearchText.size() % 2 != 0) state.SearchText.insert(0, "0");
     for (std::size_t i = 0; i + 1 < state.SearchText.size(); i += 2) {
-      const int hi = HexValue(state.SearchText[i]);
-      const int lo = HexValue(state.SearchText[i + 1]);
+      const int hi = HexDigitValue(state.SearchText[i]);
+      const int lo = HexDigitValue(state.SearchText[i + 1]);
       if (hi < 0 || lo < 0) return Fail(Text(wb, texts::kInvalidHex));
       pattern += static_cast<char>(hi << 4 | lo);
     }

@@ -744,6 +744,11 @@ void CTavoloView::RequestOperation(int command_id) {
 }
 
 void CTavoloView::OnCommand(int command_id) {
+  // Find, go to, block define, fill and save block as text.
+  if (CBufferEditCommands::Handles(command_id)) {
+    edit_commands_->Run(command_id);
+    return;
+  }
   switch (command_id) {
     case cmd::kSelectChip: SelectChipFromDialog(); break;
     case cmd::kReadId: ReadChipIdFromProgrammer(); break;
@@ -779,13 +784,6 @@ void CTavoloView::OnCommand(int command_id) {
       RefreshBufferView();
       if (active_area_ == kAreaConfig) ConfigChanged();
       break;
-    case cmd::kFind:
-    case cmd::kFindNext:
-    case cmd::kGoTo:
-    case cmd::kDefineBlock:
-    case cmd::kFillBlock:
-    case cmd::kEditorFillBlock:
-    case cmd::kSaveBlockText: edit_commands_->Run(command_id); break;
     case cmd::kSerialSettings:
       if (!workbench_.ProjectOpen) serial_->setChecked(false);
       Q_EMIT CommandRequested(command_id);

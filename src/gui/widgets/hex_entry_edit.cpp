@@ -2,6 +2,8 @@
 
 #include <QValidator>
 
+#include "core/shell/view_rules.h"
+
 namespace brenvo::gui {
 namespace {
 
@@ -16,10 +18,10 @@ class HexDigitsValidator : public QValidator {
     QString kept;
     int kept_before_cursor = 0;
     for (int i = 0; i < input.size(); ++i) {
-      const QChar c = input.at(i);
-      const bool digit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+      const char16_t c = input.at(i).unicode();
+      const auto digit = FilterHexKey(c < 0x80 ? static_cast<char>(c) : '\0');
       if (!digit) continue;
-      kept.append(c.toUpper());
+      kept.append(QLatin1Char(*digit));
       if (i < position) ++kept_before_cursor;
     }
     if (kept.size() > CHexEntryEdit::kMaxDigits) return Invalid;
