@@ -33,6 +33,7 @@
 #include "core/operations/chip_operations.h"
 #include "core/projects/project_commands.h"
 #include "core/shell/settings.h"
+#include "core/shell/view_rules.h"
 
 namespace {
 
@@ -183,16 +184,15 @@ int Run(cli::Context& ctx, const Options& o) {
   }
   OperationOptions& opt = req.options;
   // The view's defaults for the chip, then what the command line changes.
-  opt.erase_before = o.erase || ((chip.flags & chip_flags::kErasable) != 0 && !o.no_erase);
-  if (opt.erase_before && (chip.flags & chip_flags::kErasable) == 0) {
-    return Usage("--erase: this chip cannot be erased");
-  }
+  const OptionState defaults = ChooseOptions(chip);
+  opt.erase_before = o.erase || (defaults.erase_checked && !o.no_erase);
+  if (opt.erase_before && !defaults.erase_enabled) return Usage("--erase: this chip cannot be erased");
   opt.verify_after = o.verify || !o.no_verify;
   opt.blank_check_before = o.blank_check;
-  opt.skip_ff = o.skip_ff && (chip.flags & chip_flags::kSkipFF) != 0;
-  opt.check_id = !o.no_id_check && chip.id_length > 0;
-  opt.unprotect_before = o.unprotect || ((chip.flags & chip_flags::kUnprotectOption) != 0 && !o.no_unprotect);
-  opt.protect_after = o.protect || ((chip.flags & chip_flags::kProtectOption) != 0 && !o.no_protect);
+  opt.skip_ff = o.skip_ff && defaults.skip_ff_enabled;
+  opt.check_id = !o.no_id_check && defaults.check_id_checked;
+  opt.unprotect_before = o.unprotect || (defaults.unprotect_shown && !o.no_unprotect);
+  opt.protect_after = o.protect || (defaults.protect_options_shown && !o.no_protect);
   SetWholeRange(chip, opt);
   if (!o.range.empty()) {
     const std::size_t colon = o.range.find(':');
@@ -213,13 +213,9 @@ int Run(cli::Context& ctx, const Options& o) {
     if (ready != cli::kExitOk) return ready;
     opt.auto_serial = true;
   }
-  wb.InterfaceByte = (chip.flags & chip_flags::kIcspOnly) != 0 ? 0x81 : 0;
-  if (o.icsp || o.icsp_vcc) {
-    if ((chip.flags & (chip_flags::kIcspAllowed | chip_flags::kIcspOnly)) == 0) {
-      return Usage("--icsp: this chip cannot be programmed through the ICSP port");
-    }
-    wb.InterfaceByte = o.icsp_vcc ? 0x81 : 0x80;
-  }
+  const auto interface_byte = RequestedInterface(chip, o.icsp, o.icsp_vcc);
+  if (!interface_byte) return Usage("--icsp: this chip cannot be programmed through the ICSP port");
+  wb.InterfaceByte = *interface_byte;
   if (wb.ProjectOpen && !cli::ApplyProjectOptions(wb, wb.project.header.options(), opt, notifier)) {
     return cli::kExitFailed;
   }
@@ -237,7 +233,8 @@ int Run(cli::Context& ctx, const Options& o) {
   reporter.SetWorkbench(&wb);
 
   cli::OperationChannel session;
-  if (!cli::OpenOperationChannel(wb, o.slot, notifier, reporter, session, o.programmer)) return cli::kExitFailed;
+  if (!cli::OpenOperationChannel(wb, o.slot, notifier, reporter, session, o.programmer))
+    return cli::kExitFailed;
   ProgrammerChannel* channel = &*session.channel;
 
   if (o.verb == "id") {
@@ -267,8 +264,8 @@ int Run(cli::Context& ctx, const Options& o) {
   int exit_code = state.StopFlag || interrupted ? cli::kExitFailed : cli::kExitOk;
   if (opt.auto_serial && !state.serial.text.empty()) {
     if (o.json) {
-      std::printf("{\"event\":\"serial\",\"text\":%s,\"recorded\":%s}\n", cli::JsonString(state.serial.text).c_str(),
-                  state.serial.record_written ? "true" : "false");
+      std::printf("{\"event\":\"serial\",\"text\":%s,\"recorded\":%s}\n",
+                  cli::JsonString(state.serial.text).c_str(), state.serial.record_written ? "true" : "false");
     } else {
       std::printf("Serial number: %s\n", state.serial.text.c_str());
     }
@@ -346,7 +343,8 @@ void Register(const char* verb, const char* help, CLI::App& app, cli::Context& c
     cmd->add_option("--password-file", o->password_file,
                     "The project's password: the first line of this file (default: asked on the terminal)");
   }
-  cmd->add_option("--lang", o->lang, "en or zh (default: the saved language)")->check(CLI::IsMember({"en", "zh"}));
+  cmd->add_option("--lang", o->lang, "en or zh (default: the saved language)")
+      ->check(CLI::IsMember({"en", "zh"}));
   cmd->add_flag("--json", o->json, "One JSON object per event on standard output");
   cmd->callback([&ctx, o] { ctx.exit_code = Run(ctx, *o); });
 }

@@ -20,6 +20,7 @@
 #include "core/projects/project_password.h"
 #include "core/projects/project_texts.h"
 #include "core/shell/settings.h"
+#include "core/shell/view_rules.h"
 
 namespace {
 
@@ -92,14 +93,12 @@ std::optional<ProjectViewOptions> ViewOptionsFor(const Workbench& wb, const NewO
     v.block_end = *end;
   }
   v.auto_serial = o.serial;
-  v.interface_byte = (chip.flags & chip_flags::kIcspOnly) != 0 ? 0x81 : 0;
-  if (o.icsp || o.icsp_vcc) {
-    if ((chip.flags & (chip_flags::kIcspAllowed | chip_flags::kIcspOnly)) == 0) {
-      Usage("--icsp: this chip cannot be programmed through the ICSP port");
-      return std::nullopt;
-    }
-    v.interface_byte = o.icsp_vcc ? 0x81 : 0x80;
+  const auto interface_byte = RequestedInterface(chip, o.icsp, o.icsp_vcc);
+  if (!interface_byte) {
+    Usage("--icsp: this chip cannot be programmed through the ICSP port");
+    return std::nullopt;
   }
+  v.interface_byte = *interface_byte;
   return v;
 }
 

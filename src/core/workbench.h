@@ -21,6 +21,15 @@
 
 namespace brenvo {
 
+// InterfaceByte values: the ZIF socket, or the ICSP port (bit 7) with the
+// target powered by the programmer (bit 0) or not. The values travel in
+// projects and command blocks.
+inline constexpr std::uint8_t kInterfaceZif = 0x00;
+inline constexpr std::uint8_t kInterfaceIcspBit = 0x80;
+inline constexpr std::uint8_t kInterfaceVccBit = 0x01;
+inline constexpr std::uint8_t kInterfaceIcsp = kInterfaceIcspBit;
+inline constexpr std::uint8_t kInterfaceIcspVcc = kInterfaceIcspBit | kInterfaceVccBit;
+
 struct Workbench {
   // 1 Chinese, anything else English.
   std::int32_t LanguageFlag = kLanguageEnglish;
@@ -61,8 +70,9 @@ struct Workbench {
   CommandBlock command_block{};
   ReplyBlock reply_block{};
   LinkStatus link;
-  // The connection chosen in the main view: 0 ZIF socket, bit 7 ICSP, bit 0 VCC through ICSP.
-  std::uint8_t InterfaceByte = 0;
+  // The connection chosen in the main view (kInterfaceZif, kInterfaceIcsp,
+  // kInterfaceIcspVcc).
+  std::uint8_t InterfaceByte = kInterfaceZif;
 
   Workbench() { programmers.language_flag = &LanguageFlag; }
   Workbench(const Workbench&) = delete;

@@ -11,7 +11,7 @@ namespace brenvo {
 
 namespace {
 
-void FillArea(ByteArray& bytes, std::uint8_t value) { std::fill_n(bytes.data(), bytes.size(), value); }
+void FillArea(ByteArray& bytes, std::uint8_t value) { bytes.Fill(0, bytes.size(), value); }
 
 // The in-use code length, never more than what is allocated (a chip record
 // could change behind an allocation; nothing may read past it).
@@ -21,20 +21,45 @@ std::uint32_t CodeLength(const Workbench& wb) {
 
 std::uint32_t FixedLength(std::uint32_t size) { return std::min(size, kFixedAreaSize); }
 
+// The repeating pattern of a blank code area: one blank value, or for the
+// 12- and 14-bit PIC words the word's high byte masked.
+struct BlankPattern {
+  std::uint8_t bytes[2];
+  std::size_t size;
+  std::span<const std::uint8_t> span() const { return {bytes, size}; }
+};
+
+BlankPattern CodeBlankPattern(const SelectedChip& chip) {
+  const std::uint8_t value = chip.DisplayUnit() == 2 ? 0x01 : 0xFF;
+  if (chip.config_kind == 131) return {{value, 0x3F}, 2};
+  if (chip.config_kind == 132) return {{value, 0x0F}, 2};
+  return {{value, value}, 1};
+}
+
+// The sum of `length` blank bytes of the pattern, without reading them.
+std::uint32_t BlankSum(const BlankPattern& pattern, std::uint64_t length) {
+  if (pattern.size == 1) return static_cast<std::uint32_t>(length * pattern.bytes[0]);
+  return static_cast<std::uint32_t>((length + 1) / 2 * pattern.bytes[0] + length / 2 * pattern.bytes[1]);
+}
+
+std::uint32_t FixedAreasSum(const Workbench& wb, std::uint32_t sum) {
+  const Buffers& b = wb.buffers;
+  sum = ByteSum({b.DataBuffer.data(), FixedLength(wb.chip.data_size)}, sum);
+  return ByteSum({b.ExtraBuffer.data(), FixedLength(wb.chip.extra_size)}, sum);
+}
+
 }  // namespace
 
 void BlankCodeBuffer(Workbench& wb) {
   Buffers& b = wb.buffers;
   const std::size_t fill = std::min<std::size_t>(b.CodeFillLength, b.CodeBuffer.size());
-  std::fill_n(b.CodeBuffer.data(), fill, wb.chip.DisplayUnit() == 2 ? 0x01 : 0xFF);
-  std::uint8_t odd = 0;
-  if (wb.chip.config_kind == 131) odd = 0x3F;
-  if (wb.chip.config_kind == 132) odd = 0x0F;
-  if (odd != 0) {
-    const std::uint32_t n = CodeLength(wb);
-    for (std::uint32_t i = 1; i < n; i += 2) b.CodeBuffer[i] = odd;
-  }
-  std::fill_n(b.CodeMarks.data(), std::min<std::size_t>(b.CodeFillLength, b.CodeMarks.size()), 0);
+  const BlankPattern pattern = CodeBlankPattern(wb.chip);
+  // The pattern covers the in-use length; a fill length beyond it (never
+  // set today) is blanked with the plain value.
+  const std::size_t patterned = std::min<std::size_t>(fill, CodeLength(wb));
+  b.CodeBuffer.Fill(0, patterned, pattern.span());
+  b.CodeBuffer.Fill(patterned, fill - patterned, pattern.bytes[0]);
+  b.CodeMarks.Fill(0, std::min<std::size_t>(b.CodeFillLength, b.CodeMarks.size()), 0);
 }
 
 void MaskCodeWords(Workbench& wb) {
@@ -81,9 +106,10 @@ bool AllocateForChip(Workbench& wb) {
   b.CodeBuffer = std::move(code);
   b.CodeMarks = std::move(marks);
   b.CodeFillLength = wb.chip.code_size;
-  // The slack is never shown, saved or summed, but give it a defined value.
-  std::fill_n(b.CodeBuffer.data() + wb.chip.code_size, kCodeSlack, 0xFF);
-  std::fill_n(b.CodeMarks.data() + wb.chip.code_size, kCodeSlack, 0);
+  // The slack is never shown, saved or summed, but give it a defined value
+  // (fresh mapped marks are zero already).
+  b.CodeBuffer.Fill(wb.chip.code_size, kCodeSlack, 0xFF);
+  b.CodeMarks.Fill(wb.chip.code_size, kCodeSlack, 0);
   ClearAllBuffers(wb);
   b.ActiveArea = kAreaCode;
   return true;
@@ -97,7 +123,8 @@ void ClearAllBuffers(Workbench& wb) {
   FillArea(b.DataMarks, 0);
   FillArea(b.ExtraMarks, 0);
   SetConfigDefaults(wb.chip, wb.config_block);
-  ShowBufferSum(wb);
+  // Everything is blank: the sum follows from the lengths.
+  b.BufferSum = FixedAreasSum(wb, BlankSum(CodeBlankPattern(wb.chip), CodeLength(wb)));
 }
 
 void ClearActiveArea(Workbench& wb) {
@@ -120,14 +147,16 @@ void ClearActiveArea(Workbench& wb) {
     default:
       break;
   }
-  ShowBufferSum(wb);
+  if (b.ActiveArea == kAreaCode) {
+    b.BufferSum = FixedAreasSum(wb, BlankSum(CodeBlankPattern(wb.chip), CodeLength(wb)));
+  } else {
+    ShowBufferSum(wb);
+  }
 }
 
 std::uint32_t ComputeBufferSum(const Workbench& wb) {
   const Buffers& b = wb.buffers;
-  std::uint32_t sum = ByteSum({b.CodeBuffer.data(), CodeLength(wb)});
-  sum = ByteSum({b.DataBuffer.data(), FixedLength(wb.chip.data_size)}, sum);
-  return ByteSum({b.ExtraBuffer.data(), FixedLength(wb.chip.extra_size)}, sum);
+  return FixedAreasSum(wb, ByteSum({b.CodeBuffer.data(), CodeLength(wb)}));
 }
 
 std::uint32_t ShowBufferSum(Workbench& wb) { return wb.buffers.BufferSum = ComputeBufferSum(wb); }

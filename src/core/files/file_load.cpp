@@ -203,16 +203,20 @@ class AllMemorySink final : public HexSink {
 
 void FillBytes(std::uint8_t* p, std::size_t n, std::uint8_t v) { std::fill_n(p, n, v); }
 
-void ClearBeforeLoad(Workbench& wb, int target, int clear_mode) {
+// A file of `file_length` bytes about to be loaded: the code area is blanked
+// in resident memory when the file may well cover most of it (writing into a
+// lazily blank area costs a fault per page), lazily otherwise.
+void ClearBeforeLoad(Workbench& wb, int target, int clear_mode, std::uint64_t file_length) {
   Buffers& b = wb.buffers;
   // Whether the target is filled first, and with what.
   const bool clear = clear_mode == kClearDefault || clear_mode == kClearFF || clear_mode == kClearZero;
   const std::uint8_t fill_value = clear_mode == kClearZero ? 0x00 : 0xFF;
   const std::size_t code_fill = std::min<std::size_t>(b.CodeFillLength, b.CodeBuffer.size());
+  const auto code_mode = file_length >= code_fill / 2 ? ByteArray::FillMode::kResident : ByteArray::FillMode::kLazy;
   switch (target) {
     case kTargetCode:
-      if (clear) FillBytes(b.CodeBuffer.data(), code_fill, fill_value);
-      FillBytes(b.CodeMarks.data(), code_fill, 0);
+      if (clear) b.CodeBuffer.Fill(0, code_fill, fill_value, code_mode);
+      b.CodeMarks.Fill(0, code_fill, 0);
       break;
     case kTargetData:
     case kTargetExtra: {
@@ -231,11 +235,11 @@ void ClearBeforeLoad(Workbench& wb, int target, int clear_mode) {
         FillBytes(wb.config_block.config().data(), kConfigAreaSize, fill_value);
         FillBytes(wb.config_block.user_id().data(), kConfigAreaSize, fill_value);
         FillBytes(b.DataBuffer.data(), b.DataBuffer.size(), fill_value);
-        FillBytes(b.CodeBuffer.data(), code_fill, fill_value);
+        b.CodeBuffer.Fill(0, code_fill, fill_value, code_mode);
       }
       if (clear_mode == kClearDefault) SetConfigDefaults(wb.chip, wb.config_block);
       FillBytes(b.DataMarks.data(), b.DataMarks.size(), 0);
-      FillBytes(b.CodeMarks.data(), code_fill, 0);
+      b.CodeMarks.Fill(0, code_fill, 0);
       break;
     default:
       break;
@@ -326,7 +330,7 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
     in = &*file;
   }
 
-  ClearBeforeLoad(wb, target, req.clear_mode);
+  ClearBeforeLoad(wb, target, req.clear_mode, in->Length());
 
   LoadFindings& findings = result.findings;
   findings.file = req.file_name;

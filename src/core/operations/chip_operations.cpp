@@ -233,7 +233,7 @@ void Run::Read() {
   if (req_.areas.code) {
     Status(T(62));
     t = Clock::now();
-    std::fill_n(wb_.buffers.CodeMarks.data(), wb_.buffers.CodeFillLength, 0);
+    wb_.buffers.CodeMarks.Fill(0, wb_.buffers.CodeFillLength, 0);
     r_.SetProgressRange(0, CodeProgressRange(chip_, Reserved()));
     r_.SetProgressStep(ReadBlockSize());
     const bool ok = ReadCodeBlocks(62, true, [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
@@ -870,7 +870,7 @@ void Run::FuseRead() {
   const PldRowRecord* g = PldRowTable(chip_.variant);
   Status(T(62));
   const Clock::time_point t = Clock::now();
-  std::fill_n(wb_.buffers.CodeMarks.data(), wb_.buffers.CodeFillLength, 0);
+  wb_.buffers.CodeMarks.Fill(0, wb_.buffers.CodeFillLength, 0);
   if (g != nullptr && g->row_fuses > 0) {
     r_.SetProgressRange(0, chip_.code_size);
     r_.SetProgressStep(static_cast<std::uint32_t>(g->row_fuses));
@@ -1028,7 +1028,7 @@ void Run::FuseProgram() {
       if (!stopped()) Reopen();
     }
     if (!stopped()) {
-      std::fill_n(wb_.buffers.CodeMarks.data(), wb_.buffers.CodeFillLength, 0);
+      wb_.buffers.CodeMarks.Fill(0, wb_.buffers.CodeFillLength, 0);
       Status(T(68));
       t = Clock::now();
       r_.SetProgressRange(0, chip_.code_size);
@@ -1174,7 +1174,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
     return false;
   };
   if (!wb.programmers.IsOpen(ch.slot())) return fail(Pick(kDeviceNotAvailableText, lang), true);
-  if ((wb.InterfaceByte & 0x80) != 0 && wb.identity.model == kModelDanvik) return fail(Pick(kIcspLimitedText, lang), true);
+  if ((wb.InterfaceByte & kInterfaceIcspBit) != 0 && wb.identity.model == kModelDanvik) return fail(Pick(kIcspLimitedText, lang), true);
   if (!ProgrammerReachesWholeChip(wb.identity.model, chip))
     return fail(Pick(kChipTooLargeForProgrammerText, lang), true);
   if (request.code != OperationCode::kTest && !IsProgrammable(chip)) {
@@ -1299,7 +1299,7 @@ ReadIdResult ReadChipIdCommand(Workbench& wb, ProgrammerChannel& ch) {
     result.message = Pick(kDeviceNotAvailableText, lang);
     return result;
   }
-  if ((wb.InterfaceByte & 0x80) != 0 && wb.identity.model == kModelDanvik) {
+  if ((wb.InterfaceByte & kInterfaceIcspBit) != 0 && wb.identity.model == kModelDanvik) {
     result.message = Pick(kIcspLimitedText, lang);
     return result;
   }

@@ -221,7 +221,7 @@ bool ReadProjectBuffers(ProjectSource& source, const ProjectPad& pad, Workbench&
   if (chip.extra_size > 0 && !source.Read({b.ExtraBuffer.data(), chip.extra_size})) return false;
   if (!source.Read(wb.config_block.bytes)) return false;
   ScrambleRange({b.CodeBuffer.data(), std::min<std::size_t>(chip.code_size, kProjectPadSize)}, pad);
-  std::fill_n(b.CodeMarks.data(), std::min<std::size_t>(b.CodeFillLength, b.CodeMarks.size()), 0);
+  b.CodeMarks.Fill(0, b.CodeFillLength, 0);
   std::fill_n(b.DataMarks.data(), b.DataMarks.size(), 0);
   std::fill_n(b.ExtraMarks.data(), b.ExtraMarks.size(), 0);
   return true;

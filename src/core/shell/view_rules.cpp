@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/shell/command_ids.h"
+#include "core/workbench.h"
 
 namespace brenvo {
 
@@ -92,7 +93,7 @@ InterfaceChoice ChooseInterface(const SelectedChip& chip) {
   if (chip.flags & chip_flags::kIcspOnly) {
     c.icsp_checked = true;
     c.vcc_checked = true;
-    c.interface_byte = 0x81;
+    c.interface_byte = kInterfaceIcspVcc;
     c.zif_enabled = false;
   } else {
     c.zif_checked = true;
@@ -100,6 +101,13 @@ InterfaceChoice ChooseInterface(const SelectedChip& chip) {
     if (!(chip.flags & chip_flags::kIcspAllowed)) c.icsp_enabled = false;
   }
   return c;
+}
+
+std::optional<std::uint8_t> RequestedInterface(const SelectedChip& chip, bool icsp, bool vcc) {
+  const InterfaceChoice choice = ChooseInterface(chip);
+  if (!icsp && !vcc) return choice.interface_byte;
+  if (!choice.icsp_enabled) return std::nullopt;
+  return vcc ? kInterfaceIcspVcc : kInterfaceIcsp;
 }
 
 std::vector<int> VisibleAreas(const SelectedChip& chip) {

@@ -60,6 +60,11 @@ struct InterfaceChoice {
   std::uint8_t interface_byte = 0;  // InterfaceByte
 };
 InterfaceChoice ChooseInterface(const SelectedChip& chip);
+// The InterfaceByte of a choice made without the view (a command line, a
+// project made there): the chip's default, or the ICSP port with (`vcc`) or
+// without power when `icsp` asks for it; nothing when the chip has no ICSP
+// port.
+std::optional<std::uint8_t> RequestedInterface(const SelectedChip& chip, bool icsp, bool vcc);
 
 // The area radios shown for a chip, from the right edge of their group to the
 // left, without gaps for hidden ones.
@@ -70,7 +75,7 @@ Bilingual ExtraAreaCaption(const SelectedChip& chip);
 struct OptionState {
   bool skip_ff_enabled = false;
   bool erase_checked = false, erase_enabled = false;
-  bool check_id_checked = false;  // also its enabled state
+  bool check_id_checked = false;       // also its enabled state
   bool protect_options_shown = false;  // 1092 / 1093, shown and ticked together
   bool unprotect_shown = false;
   bool serial_enabled = false;

@@ -15,8 +15,6 @@ namespace brenvo::gui {
 
 namespace {
 
-constexpr std::uint8_t kIcspBit = 0x80;
-
 QString Caption(const Bilingual& text, std::int32_t language_flag, std::string_view chip_name) {
   const std::string name(chip_name);
   return Qs(Format(Pick(text, language_flag), name.c_str()));
@@ -33,7 +31,7 @@ QImage LoadPicture(const std::filesystem::path& path) {
 }  // namespace
 
 ConnectionContent ConnectionContentOf(std::uint32_t package, std::uint8_t interface_byte) {
-  if ((interface_byte & kIcspBit) != 0) return ConnectionContent::kIcspPicture;
+  if ((interface_byte & kInterfaceIcspBit) != 0) return ConnectionContent::kIcspPicture;
   if ((package & 0xFF) != 0) return ConnectionContent::kAdapterPicture;
   return ConnectionContent::kDrawing;
 }

@@ -252,7 +252,7 @@ void COperationDlg::ApplyCaptions() {
   start_label_->setText(Qs(T(14)));
   end_label_->setText(Qs(T(15)));
   zif_group_->setTitle(Qs(T(87)));
-  const bool icsp = (workbench_.InterfaceByte & 0x80) != 0;
+  const bool icsp = (workbench_.InterfaceByte & kInterfaceIcspBit) != 0;
   if (icsp) {
     icsp_vcc_->setText(Qs(T(19)));
     connection_->setText(Qs(T(18)));
@@ -285,7 +285,7 @@ void COperationDlg::ApplyCaptions() {
 void COperationDlg::ApplyAreaRules() {
   const SelectedChip& chip = workbench_.chip;
   const std::uint8_t interface_byte = workbench_.InterfaceByte;
-  const bool icsp = (interface_byte & 0x80) != 0;
+  const bool icsp = (interface_byte & kInterfaceIcspBit) != 0;
   bool zif_shown = true;
   const auto set = [this](int id, bool shown, bool ticked, bool enabled = true) {
     QCheckBox* box = Box(id);

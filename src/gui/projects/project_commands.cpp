@@ -212,7 +212,7 @@ void CProjectCommands::SetOptionsFromProject(const ProjectViewOptions& o) {
     end->setEnabled(o.range_block);
     start->setEnabled(o.range_block && (workbench_.chip.flags & chip_flags::kRangeStart) != 0);
   }
-  const bool icsp = (o.interface_byte & 0x80) != 0;
+  const bool icsp = (o.interface_byte & kInterfaceIcspBit) != 0;
   tick(icsp ? kIcsp : kZif, true);
   if (auto* vcc = Control<QCheckBox>(kIcspVcc)) {
     vcc->setChecked(icsp && (o.interface_byte & 1) != 0);

@@ -690,17 +690,17 @@ void CTavoloView::OnEndFinished() {
 void CTavoloView::OnInterfaceChosen(int which) {
   switch (which) {
     case 0:
-      workbench_.InterfaceByte = 0;
+      workbench_.InterfaceByte = kInterfaceZif;
       icsp_vcc_->setChecked(false);
       icsp_vcc_->setEnabled(false);
       break;
     case 1:
       icsp_vcc_->setEnabled(true);
       icsp_vcc_->setChecked(true);
-      workbench_.InterfaceByte = 0x81;
+      workbench_.InterfaceByte = kInterfaceIcspVcc;
       notifier_.ShowMessage(Pick(kIcspNotice, Language()));
       break;
-    default: workbench_.InterfaceByte = static_cast<std::uint8_t>(0x80 | (icsp_vcc_->isChecked() ? 1 : 0)); break;
+    default: workbench_.InterfaceByte = icsp_vcc_->isChecked() ? kInterfaceIcspVcc : kInterfaceIcsp; break;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/shell/command_ids.h"
 #include "core/shell/view_rules.h"
+#include "core/workbench.h"
 
 namespace brenvo {
 namespace {
@@ -132,6 +133,36 @@ TEST(RoundEndAddress, WordChipsAndZeroPages) {
   words.param_c = 0;
   EXPECT_FALSE(RoundEndAddress(words, "10").adjusted);
   EXPECT_EQ(PageSizeMessage(256, kLanguageEnglish).substr(0, 35), "Programming page size is 256 bytes ");
+}
+
+}  // namespace
+}  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+// A connection asked for without the view: the chip's default when nothing is
+// asked, the ICSP port with or without power only where the chip has one.
+TEST(RequestedInterface, DefaultsAndRefusesAPortTheChipLacks) {
+  struct Case {
+    std::uint32_t flags;
+    bool icsp, vcc;
+    std::optional<std::uint8_t> want;
+  };
+  const Case cases[] = {
+      {0, false, false, kInterfaceZif},
+      {0, true, false, std::nullopt},
+      {0, false, true, std::nullopt},
+      {chip_flags::kIcspAllowed, false, false, kInterfaceZif},
+      {chip_flags::kIcspAllowed, true, false, kInterfaceIcsp},
+      {chip_flags::kIcspAllowed, false, true, kInterfaceIcspVcc},
+      {chip_flags::kIcspOnly, false, false, kInterfaceIcspVcc},
+      {chip_flags::kIcspOnly, true, false, kInterfaceIcsp},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RequestedInterface(Chip(3, 2, 0x1000, c.flags), c.icsp, c.vcc), c.want)
+        << c.flags << " " << c.icsp << c.vcc;
+  }
 }
 
 }  // namespace
