@@ -27,6 +27,8 @@
 #include "gui/editing/buffer_edit_commands.h"
 #include "gui/files/file_commands.h"
 #include "gui/projects/project_commands.h"
+#include "gui/protection/protection_panel.h"
+#include "gui/protection/voltage_options_box.h"
 #include "gui/serials/serial_number_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/integration_points.h"
@@ -79,14 +81,9 @@ enum : int {
   kConfigPanel = 1076,
   kUnprotectFirst = 1092,
   kProtectAfter = 1093,
-  kUnprotectButton = 1094,
-  kConfigList = 1027,
   kConfigText1 = 1083,
   kConfigText2 = 1077,
   kProtectionGroup = 1020,
-  kProtectionRead = 1025,
-  kProtectionWrite = 1026,
-  kUserIdLabel = 1089,
   kProtectedNotice = 1136,
 };
 
@@ -120,17 +117,12 @@ constexpr CaptionRow kCaptions[] = {
     {kConfigPanel, "芯片配置", "Chip Configuration"},
     {kUnprotectFirst, "编程前解除写保护", "Remove write protection first"},
     {kProtectAfter, "编程后加写保护", "Write-protect after programming"},
-    {kUnprotectButton, "解除保护", "Unprotect"},
-    {kProtectionGroup, "串行EEPROM保护", "Serial EEPROM Protection"},
-    {kProtectionRead, "读取", "Read"},
-    {kProtectionWrite, "写入", "Write"},
-    {kUserIdLabel, "用户ID:", "User ID:"},
     {kProtectedNotice, "受保护的工程：部分功能已禁用", "Protected project: some functions are disabled"},
 };
 
-constexpr Bilingual kReadCalibrationCaption{"读取RC校准值", "Read RC Cal."};
 constexpr Bilingual kIcspNotice{
-    "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF 锁紧座上的芯片；\n并检查接线是否正确。",
+    "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF "
+    "锁紧座上的芯片；\n并检查接线是否正确。",
     "Use the ICSP connector to reach the target board.\nThe programmer supplies at most 120 mA through "
     "ICSP.\nRemove any chip from the ZIF socket.\nCheck the wiring before you go on."};
 constexpr Bilingual kSetSerialFirst{
@@ -166,14 +158,20 @@ W* Place(W* widget, int id, int x, int y, int w, int h) {
 
 CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
                          std::filesystem::path app_dir, QWidget* parent)
-    : QWidget(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier), app_dir_(std::move(app_dir)) {
+    : QWidget(parent),
+      workbench_(workbench),
+      catalogue_(catalogue),
+      notifier_(notifier),
+      app_dir_(std::move(app_dir)) {
   EnsureResources();
   WithId(static_cast<QWidget*>(this), kFormId);
   file_commands_ = new CFileCommands(workbench_, notifier_, this);
   BuildControls();
   edit_commands_ = new CBufferEditCommands(workbench_, notifier_, this);
-  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
-  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
+  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this,
+          &CTavoloView::CurrentAddressChanged);
+  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this,
+          &CTavoloView::CommandStateChanged);
   project_commands_ = new CProjectCommands(workbench_, notifier_, this);
   Relabel();
 }
@@ -295,23 +293,15 @@ void CTavoloView::BuildControls() {
   auto* config = Place(new QGroupBox(this), kConfigPanel, 300, 368, 400, 186);
   unprotect_first_ = Place(new QCheckBox(config), kUnprotectFirst, 8, 22, 250, 20);
   protect_after_ = Place(new QCheckBox(config), kProtectAfter, 8, 44, 250, 20);
-  Place(new QPushButton(config), kUnprotectButton, 270, 22, 120, 28);
-  auto* config_list = Place(new QLabel(config), kConfigList, 8, 70, 380, 60);
-  config_list->setFrameShape(QFrame::StyledPanel);
-  config_list->setEnabled(false);
-  config_list->hide();  // the protection panel's list; the summary panes take its room until it is used
   summary_panes_ = new CSummaryPanes(config);
   summary_panes_->setGeometry(8, 70, 384, 110);
+  voltage_options_ = new CVoltageOptions(workbench_, config, this);
+  connect(voltage_options_, &CVoltageOptions::FocusToView, this, qOverload<>(&QWidget::setFocus));
 
-  // Serial-EEPROM protection panel.
+  // Protection panel: sector locks, protect register, calibration, user ID.
   auto* protection = Place(new QGroupBox(this), kProtectionGroup, 708, 368, 326, 186);
-  protection_read_ = Place(new QPushButton(protection), kProtectionRead, 8, 24, 140, 28);
-  auto* protection_write = Place(new QPushButton(protection), kProtectionWrite, 160, 24, 140, 28);
-  Place(new QLabel(protection), kUserIdLabel, 8, 64, 300, 20);
-  protection_read_->setEnabled(false);
-  protection_write->setEnabled(false);
-  protection_write->hide();
-  protection->setEnabled(false);
+  protection_panel_ = new ProtectionPanel(workbench_, notifier_, protection, this);
+  connect(protection_panel_, &ProtectionPanel::UserIdChanged, this, &CTavoloView::UserIdChanged);
 
   protected_notice_ = Place(new QLabel(this), kProtectedNotice, 300, 562, 734, 24);
   protected_notice_->setAlignment(Qt::AlignCenter);
@@ -331,7 +321,8 @@ bool CTavoloView::eventFilter(QObject* watched, QEvent* event) {
 void CTavoloView::Relabel() {
   ApplyCaptionTable(this, kCaptions, Language());
   area_radio_[kAreaExtra]->setText(Text(ExtraAreaCaption(workbench_.chip), Language()));
-  if (workbench_.chip.config_kind == 129) protection_read_->setText(Text(kReadCalibrationCaption, Language()));
+  voltage_options_->Relabel();
+  protection_panel_->Relabel();
   UpdateInformationTexts();
   ConfigChanged();
 }
@@ -365,7 +356,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   config_editor_ = nullptr;
 
   // 2-4. Voltage options, chip name, configuration panel.
-  ResetVoltageOptions(workbench_);
+  voltage_options_->Rebuild();
   chip_button_->setText(Qs(chip.Name()));
   file_commands_->ResetFilterIndexes();
 
@@ -413,7 +404,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   protect_after_->setVisible(options.protect_options_shown);
   protect_after_->setChecked(options.protect_options_shown);
   serial_->setEnabled(options.serial_enabled);
-  if (chip.config_kind == 129) protection_read_->setText(Text(kReadCalibrationCaption, Language()));
+  protection_panel_->Rebuild();
 
   // 11-12. The list from the first row, blank buffers.
   list_->SetDisplayUnit(chip.DisplayUnit());
@@ -431,7 +422,8 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
 
   // 13. SRAMs and logic ICs go straight to their tester.
   if (from_user_choice && OpensTestAtOnce(chip)) {
-    QMetaObject::invokeMethod(this, [this] { OnCommand(cmd::kTest); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommand(cmd::kTest); }, Qt::QueuedConnection);
   }
 }
 
@@ -516,7 +508,9 @@ void CTavoloView::SwitchArea(int area) {
       list_->SetDisplayUnit(kUnitBytes);
       top_row_ = 0;
       break;
-    default: top_row_ = 0; break;
+    default:
+      top_row_ = 0;
+      break;
   }
   if (area == kAreaConfig) {
     ShowList(false);
@@ -525,8 +519,10 @@ void CTavoloView::SwitchArea(int area) {
       if (config_frame_->layout() == nullptr) new QVBoxLayout(config_frame_);
       config_frame_->layout()->addWidget(config_editor_);
       // The form's notifications are posted, as window messages would be.
-      connect(config_editor_, &CConfigEditor::ConfigChanged, this, &CTavoloView::ConfigChanged, Qt::QueuedConnection);
-      connect(config_editor_, &CConfigEditor::UserIdChanged, this, &CTavoloView::UserIdChanged, Qt::QueuedConnection);
+      connect(config_editor_, &CConfigEditor::ConfigChanged, this, &CTavoloView::ConfigChanged,
+              Qt::QueuedConnection);
+      connect(config_editor_, &CConfigEditor::UserIdChanged, this, &CTavoloView::UserIdChanged,
+              Qt::QueuedConnection);
       connect(config_editor_, &CConfigEditor::FocusToView, config_frame_, qOverload<>(&QWidget::setFocus),
               Qt::QueuedConnection);
     }
@@ -540,7 +536,8 @@ void CTavoloView::SwitchArea(int area) {
   }
   SetScrollRange();
   FillRows();
-  workbench_.hex_editor.CurrentAddress = static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
+  workbench_.hex_editor.CurrentAddress =
+      static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
   Q_EMIT CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
   Q_EMIT CommandStateChanged();
 }
@@ -587,6 +584,7 @@ void CTavoloView::RefreshBufferView() {
 }
 
 void CTavoloView::ConfigChanged() {
+  protection_panel_->ConfigChanged();
   UserIdChanged();
   if (config_editor_ != nullptr) config_editor_->RefreshControls();
 }
@@ -598,10 +596,17 @@ void CTavoloView::UserIdChanged() {
 
 void CTavoloView::BufferCommand(int command, std::uint32_t address) {
   switch (command) {
-    case 0: ClearEveryBuffer(workbench_); break;
-    case 1: ClearShownArea(workbench_, active_area_); break;
-    case 128: PositionOnAddress(active_area_, address); break;
-    default: break;
+    case 0:
+      ClearEveryBuffer(workbench_);
+      break;
+    case 1:
+      ClearShownArea(workbench_, active_area_);
+      break;
+    case 128:
+      PositionOnAddress(active_area_, address);
+      break;
+    default:
+      break;
   }
   // The sum is recomputed whoever changed the bytes, so the field never
   // shows a sum a writer forgot to adjust.
@@ -700,7 +705,9 @@ void CTavoloView::OnInterfaceChosen(int which) {
       workbench_.InterfaceByte = 0x81;
       notifier_.ShowMessage(Pick(kIcspNotice, Language()));
       break;
-    default: workbench_.InterfaceByte = static_cast<std::uint8_t>(0x80 | (icsp_vcc_->isChecked() ? 1 : 0)); break;
+    default:
+      workbench_.InterfaceByte = static_cast<std::uint8_t>(0x80 | (icsp_vcc_->isChecked() ? 1 : 0));
+      break;
   }
 }
 
@@ -719,7 +726,9 @@ void CTavoloView::ReadChipIdFromProgrammer() {
   if (!reading.message.empty()) notifier_.ShowMessage(reading.message);
 }
 
-QString CTavoloView::ChipIdText() const { return chip_id_text_->isVisibleTo(this) ? chip_id_text_->text() : QString(); }
+QString CTavoloView::ChipIdText() const {
+  return chip_id_text_->isVisibleTo(this) ? chip_id_text_->text() : QString();
+}
 
 std::uint32_t CTavoloView::ParseRangeEdit(const QLineEdit* edit) const {
   bool ok = false;
@@ -748,6 +757,7 @@ OperationOptions CTavoloView::ReadOperationOptions() const {
   options.unprotect_before = !unprotect_first_->isHidden() && unprotect_first_->isChecked();
   options.protect_after = !protect_after_->isHidden() && protect_after_->isChecked();
   options.auto_serial = on(serial_);
+  options.encrypt_chip = voltage_options_->ProtectChipTicked();
   SetWholeRange(workbench_.chip, options);
   return options;
 }
@@ -755,13 +765,26 @@ OperationOptions CTavoloView::ReadOperationOptions() const {
 void CTavoloView::RequestOperation(int command_id) {
   int operation = 0;
   switch (command_id) {
-    case cmd::kRead: operation = 1; break;
-    case cmd::kProgram: operation = 2; break;
-    case cmd::kBlankCheck: operation = 3; break;
-    case cmd::kVerify: operation = 4; break;
-    case cmd::kErase: operation = 5; break;
-    case cmd::kTest: operation = 6; break;
-    default: return;
+    case cmd::kRead:
+      operation = 1;
+      break;
+    case cmd::kProgram:
+      operation = 2;
+      break;
+    case cmd::kBlankCheck:
+      operation = 3;
+      break;
+    case cmd::kVerify:
+      operation = 4;
+      break;
+    case cmd::kErase:
+      operation = 5;
+      break;
+    case cmd::kTest:
+      operation = 6;
+      break;
+    default:
+      return;
   }
   if (!CheckFirmwareForOperation(workbench_, notifier_)) return;
   // Reading would overwrite a protected project's buffers; the guard says so.
@@ -782,18 +805,32 @@ void CTavoloView::OnCommand(int command_id) {
     return;
   }
   switch (command_id) {
-    case cmd::kSelectChip: SelectChipFromDialog(); break;
-    case cmd::kReadId: ReadChipIdFromProgrammer(); break;
-    case cmd::kOpenFile: file_commands_->OpenFile(); break;
-    case cmd::kSaveFile: file_commands_->SaveFile(); break;
-    case cmd::kCopy: list_->Copy(); break;
-    case cmd::kPaste: list_->Paste(); break;
+    case cmd::kSelectChip:
+      SelectChipFromDialog();
+      break;
+    case cmd::kReadId:
+      ReadChipIdFromProgrammer();
+      break;
+    case cmd::kOpenFile:
+      file_commands_->OpenFile();
+      break;
+    case cmd::kSaveFile:
+      file_commands_->SaveFile();
+      break;
+    case cmd::kCopy:
+      list_->Copy();
+      break;
+    case cmd::kPaste:
+      list_->Paste();
+      break;
     case cmd::kRead:
     case cmd::kProgram:
     case cmd::kVerify:
     case cmd::kBlankCheck:
     case cmd::kErase:
-    case cmd::kTest: RequestOperation(command_id); break;
+    case cmd::kTest:
+      RequestOperation(command_id);
+      break;
     case cmd::kMultiProgramming:
       if (!MultiProgrammingAllowed(workbench_.chip)) {
         notifier_.Beep();
