@@ -62,6 +62,24 @@ bool Open(Workbench& wb, ProgrammerChannel& ch, ProtectionResult& result) {
   return true;
 }
 
+// The chip's sector row, with the transaction opened for it; nullptr when
+// the chip has no sectors or the open failed (`result` says why).
+const SectorLayout* OpenSectors(Workbench& wb, ProgrammerChannel& ch, ProtectionResult& result) {
+  const SectorLayout* layout = ChipSectors(wb);
+  if (layout == nullptr || layout->count == 0) return nullptr;
+  return Open(wb, ch, result) ? layout : nullptr;
+}
+
+// WriteSpecial or ClearProtection: the sector part, then byte 4 (lock mask or clear mode).
+using SectorEncoder = std::size_t (*)(Block, std::uint16_t, std::span<const std::uint8_t>);
+std::size_t EncodeSectorCommand(ProgrammerChannel& ch, SectorEncoder encode, const SectorLayout& layout,
+                                std::uint8_t mode) {
+  const auto payload = SectorPayload(layout);
+  const std::size_t length = encode(ch.command(), static_cast<std::uint16_t>(layout.count), payload);
+  ch.command()[kModeByte] = mode;
+  return length;
+}
+
 // ReadSpecial of the sector states inside an open transaction.
 bool ReadSectors(ProgrammerChannel& ch, const SectorLayout& layout, std::vector<std::uint8_t>& states) {
   const auto payload = SectorPayload(layout);
@@ -99,9 +117,8 @@ std::uint8_t SectorClearMode(std::uint8_t config_kind, bool mode_98401) {
 
 ProtectionResult ReadSectorProtection(Workbench& wb, ProgrammerChannel& ch) {
   ProtectionResult result;
-  const SectorLayout* layout = ChipSectors(wb);
-  if (layout == nullptr || layout->count == 0) return result;
-  if (!Open(wb, ch, result)) return result;
+  const SectorLayout* layout = OpenSectors(wb, ch, result);
+  if (layout == nullptr) return result;
   std::vector<std::uint8_t> states;
   const bool ok = ReadSectors(ch, *layout, states);
   return Finish(wb, ch, ok, std::move(states));
@@ -109,13 +126,9 @@ ProtectionResult ReadSectorProtection(Workbench& wb, ProgrammerChannel& ch) {
 
 ProtectionResult WriteSectorProtection(Workbench& wb, ProgrammerChannel& ch, std::uint8_t lock_mask) {
   ProtectionResult result;
-  const SectorLayout* layout = ChipSectors(wb);
-  if (layout == nullptr || layout->count == 0) return result;
-  if (!Open(wb, ch, result)) return result;
-  const auto payload = SectorPayload(*layout);
-  const std::size_t length =
-      EncodeWriteSpecial(ch.command(), static_cast<std::uint16_t>(layout->count), payload);
-  ch.command()[kModeByte] = lock_mask;
+  const SectorLayout* layout = OpenSectors(wb, ch, result);
+  if (layout == nullptr) return result;
+  const std::size_t length = EncodeSectorCommand(ch, EncodeWriteSpecial, *layout, lock_mask);
   std::vector<std::uint8_t> states;
   const bool ok = SendOnly(ch, length) && ReadSectors(ch, *layout, states);
   return Finish(wb, ch, ok, std::move(states));
@@ -123,13 +136,9 @@ ProtectionResult WriteSectorProtection(Workbench& wb, ProgrammerChannel& ch, std
 
 ProtectionResult ClearSectorProtection(Workbench& wb, ProgrammerChannel& ch, std::uint8_t clear_mode) {
   ProtectionResult result;
-  const SectorLayout* layout = ChipSectors(wb);
-  if (layout == nullptr || layout->count == 0) return result;
-  if (!Open(wb, ch, result)) return result;
-  const auto payload = SectorPayload(*layout);
-  const std::size_t length =
-      EncodeClearProtection(ch.command(), static_cast<std::uint16_t>(layout->count), payload);
-  ch.command()[kModeByte] = clear_mode;
+  const SectorLayout* layout = OpenSectors(wb, ch, result);
+  if (layout == nullptr) return result;
+  const std::size_t length = EncodeSectorCommand(ch, EncodeClearProtection, *layout, clear_mode);
   // The chip takes long to clear; what the reply says is not looked at, but
   // a programmer that never answers ends the exchange here.
   std::vector<std::uint8_t> ignored;
