@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/voltage_choice.h"
 #include "cli/chip_setup.h"
 #include "cli/cli_reporter.h"
 #include "cli/config_options.h"
@@ -98,6 +99,7 @@ struct Options {
   std::string password_file;
   bool serial = false;
   std::string serial_settings;
+  cli::VoltageChoiceOptions voltage;
 };
 
 // With --project the buffers, options, range, interface and serial-number
@@ -194,6 +196,7 @@ int Run(cli::Context& ctx, const Options& o) {
   opt.unprotect_before = o.unprotect || (defaults.unprotect_shown && !o.no_unprotect);
   opt.protect_after = o.protect || (defaults.protect_options_shown && !o.no_protect);
   SetWholeRange(chip, opt);
+  if (const int rc = cli::ApplyVoltageChoiceOptions(wb, o.voltage, opt); rc != cli::kExitOk) return rc;
   if (!o.range.empty()) {
     const std::size_t colon = o.range.find(':');
     const auto start = cli::ParseHex32(o.range.substr(0, colon));
@@ -329,6 +332,7 @@ void Register(const char* verb, const char* help, CLI::App& app, cli::Context& c
     cmd->add_flag("--serial", o->serial, "Write the next automatic serial number (saved settings)");
     cmd->add_option("--serial-settings", o->serial_settings,
                     "Automatic serial numbers from this settings block file");
+    cli::AddVoltageChoiceOptions(cmd, o->voltage);
   }
   cmd->add_flag("--no-id-check", o->no_id_check, "Do not check the chip ID first");
   cmd->add_flag("--icsp", o->icsp, "Use the ICSP port");

@@ -83,6 +83,7 @@ void EmulatedProgrammer::Insert(std::optional<SelectedChip> chip, bool reversed)
   cells_.config.Fill(area(Area::kConfig));
   cells_.user_id.Fill(area(Area::kUserId));
   cells_.lock.Fill(area(Area::kLock));
+  protection_.Insert(*chip_);
   dirty_ = true;
 }
 
@@ -301,7 +302,10 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
       break;
     }
     case cmd::kReadSpecial:
-      r.reply = Special(length);
+      r.reply = chip_ && protection_.Handles(*chip_) ? protection_.Read(*chip_) : Special(length);
+      break;
+    case cmd::kWriteSpecial:
+      if (chip_ && protection_.Handles(*chip_)) protection_.Write(*chip_, c);
       break;
     case cmd::kProtectionOff:
       protection_on_ = false;
@@ -310,6 +314,7 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
       protection_on_ = true;
       break;
     case cmd::kClearProtection:
+      if (chip_) protection_.Clear(*chip_);
       r.reply = std::vector<std::uint8_t>(kStatusReplySize, 0);
       break;
     case cmd::kFirmwareStart:
@@ -462,7 +467,10 @@ void EmulatedProgrammer::WriteCode(std::uint32_t offset, std::span<const std::ui
   for (std::size_t i = 0; i < data.size(); ++i) {
     const std::uint64_t at = static_cast<std::uint64_t>(offset) + i;
     if (at >= code.size()) break;
-    if (locked || (faults_.verify_fail && *faults_.verify_fail == at)) continue;
+    if (locked || protection_.Locked(*chip_, static_cast<std::uint32_t>(at)) ||
+        (faults_.verify_fail && *faults_.verify_fail == at)) {
+      continue;
+    }
     code[at] = kind == MemoryKind::kEeprom ? data[i] : static_cast<std::uint8_t>(code[at] & data[i]);
   }
   dirty_ = true;
@@ -578,7 +586,16 @@ void EmulatedProgrammer::Erase() {
     std::fill(area(Area::kCode).begin(), area(Area::kCode).end(), std::uint8_t{1});
     secured_ = false;
   } else {
-    for (Area a : {Area::kCode, Area::kData, Area::kExtra}) {
+    // Locked sectors keep their bytes through a chip erase.
+    auto& code = area(Area::kCode);
+    if (protection_.AnyLocked(*chip_)) {
+      for (std::size_t at = 0; at < code.size(); ++at) {
+        if (!protection_.Locked(*chip_, static_cast<std::uint32_t>(at))) code[at] = 0xFF;
+      }
+    } else {
+      std::fill(code.begin(), code.end(), std::uint8_t{0xFF});
+    }
+    for (Area a : {Area::kData, Area::kExtra}) {
       std::fill(area(a).begin(), area(a).end(), std::uint8_t{0xFF});
     }
     cells_.config.Erase(area(Area::kConfig));

@@ -18,6 +18,7 @@
 #include "emulator/config/config_cells.h"
 #include "emulator/flash_probe_model.h"
 #include "emulator/models/boot_loader.h"
+#include "emulator/models/protection_model.h"
 #include "emulator/logic/logic_socket.h"
 #include "emulator/protocol_rules.h"
 #include "emulator/self_test_model.h"
@@ -94,6 +95,7 @@ class EmulatedProgrammer {
   std::vector<std::uint8_t>& area(Area a) { return areas_[static_cast<int>(a)]; }
   const std::vector<std::uint8_t>& area(Area a) const { return areas_[static_cast<int>(a)]; }
   bool protection_on() const { return protection_on_; }
+  const ProtectionModel& protection() const { return protection_; }
   bool transaction_open() const { return open_.has_value(); }
 
   // Commands received, and those the firmware refused (protocol_rules.h),
@@ -138,6 +140,7 @@ class EmulatedProgrammer {
   SelfTestModel self_test_;
   FlashProbeModel probe_;
   logic::LogicSocket logic_;  // the pin drivers as logic tester
+  ProtectionModel protection_;  // sector locks and the protect register
   std::vector<std::uint8_t> areas_[kAreaCount];
   ChipCells cells_;  // what the chip's configuration, lock and user-ID cells can hold
   Faults faults_;

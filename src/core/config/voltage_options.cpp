@@ -1,5 +1,7 @@
 #include "core/config/voltage_options.h"
 
+#include "catalogue/algorithm_codes.h"
+
 namespace brenvo {
 namespace {
 
@@ -36,6 +38,10 @@ std::vector<VoltageList> BuildVoltageOptions(const SelectedChip& chip) {
   }
   if (chip.config_kind == 7) return {{kVpp7List, kVppCaption, kVpp7, Find(kVpp7, vpp)}};
   return {};
+}
+
+bool HasProtectChipOption(const SelectedChip& chip) {
+  return chip.config_kind == 7 || (chip.protocol >= kAlgoPldFirst && chip.protocol <= kAlgoPldLast);
 }
 
 Bilingual ProtectChipCaption() { return {"编程后加密芯片", "Protect Chip"}; }

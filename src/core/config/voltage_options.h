@@ -33,6 +33,10 @@ struct VoltageList {
 // seven levels); empty for other kinds.
 std::vector<VoltageList> BuildVoltageOptions(const SelectedChip& chip);
 
+// Whether the chip has the protect-chip box: config_kind 7, and every
+// programmable-logic chip (its security fuse).
+bool HasProtectChipOption(const SelectedChip& chip);
+
 // Caption of the protect-chip check box of config_kind 7 (ticked when built;
 // its state is not stored in the chip record).
 Bilingual ProtectChipCaption();

@@ -10,10 +10,6 @@
 
 namespace brenvo::gui {
 
-// The voltage lists draw their selection from the chip's own fields, which the
-// chip change has just set; there is nothing else to reset.
-void ResetVoltageOptions(Workbench&) {}
-
 void ClearEveryBuffer(Workbench& workbench) { ClearAllBuffers(workbench); }
 
 void ClearShownArea(Workbench& workbench, int active_area) {

@@ -14,9 +14,6 @@
 
 namespace brenvo::gui {
 
-// Resets the programming-voltage options for the chip.
-void ResetVoltageOptions(Workbench& workbench);
-
 // Every buffer to its blank value and the configuration defaults.
 void ClearEveryBuffer(Workbench& workbench);
 // Only the shown area.

@@ -27,6 +27,8 @@
 #include "gui/editing/buffer_edit_commands.h"
 #include "gui/files/file_commands.h"
 #include "gui/projects/project_commands.h"
+#include "gui/protection/protection_panel.h"
+#include "gui/protection/voltage_options_box.h"
 #include "gui/serials/serial_number_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/integration_points.h"
@@ -79,14 +81,9 @@ enum : int {
   kConfigPanel = 1076,
   kUnprotectFirst = 1092,
   kProtectAfter = 1093,
-  kUnprotectButton = 1094,
-  kConfigList = 1027,
   kConfigText1 = 1083,
   kConfigText2 = 1077,
   kProtectionGroup = 1020,
-  kProtectionRead = 1025,
-  kProtectionWrite = 1026,
-  kUserIdLabel = 1089,
   kProtectedNotice = 1136,
 };
 
@@ -120,15 +117,9 @@ constexpr CaptionRow kCaptions[] = {
     {kConfigPanel, "芯片配置", "Chip Configuration"},
     {kUnprotectFirst, "编程前解除写保护", "Remove write protection first"},
     {kProtectAfter, "编程后加写保护", "Write-protect after programming"},
-    {kUnprotectButton, "解除保护", "Unprotect"},
-    {kProtectionGroup, "串行EEPROM保护", "Serial EEPROM Protection"},
-    {kProtectionRead, "读取", "Read"},
-    {kProtectionWrite, "写入", "Write"},
-    {kUserIdLabel, "用户ID:", "User ID:"},
     {kProtectedNotice, "受保护的工程：部分功能已禁用", "Protected project: some functions are disabled"},
 };
 
-constexpr Bilingual kReadCalibrationCaption{"读取RC校准值", "Read RC Cal."};
 constexpr Bilingual kIcspNotice{
     "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF 锁紧座上的芯片；\n并检查接线是否正确。",
     "Use the ICSP connector to reach the target board.\nThe programmer supplies at most 120 mA through "
@@ -295,23 +286,15 @@ void CTavoloView::BuildControls() {
   auto* config = Place(new QGroupBox(this), kConfigPanel, 300, 368, 400, 186);
   unprotect_first_ = Place(new QCheckBox(config), kUnprotectFirst, 8, 22, 250, 20);
   protect_after_ = Place(new QCheckBox(config), kProtectAfter, 8, 44, 250, 20);
-  Place(new QPushButton(config), kUnprotectButton, 270, 22, 120, 28);
-  auto* config_list = Place(new QLabel(config), kConfigList, 8, 70, 380, 60);
-  config_list->setFrameShape(QFrame::StyledPanel);
-  config_list->setEnabled(false);
-  config_list->hide();  // the protection panel's list; the summary panes take its room until it is used
   summary_panes_ = new CSummaryPanes(config);
   summary_panes_->setGeometry(8, 70, 384, 110);
+  voltage_options_ = new CVoltageOptions(workbench_, config, this);
+  connect(voltage_options_, &CVoltageOptions::FocusToView, this, qOverload<>(&QWidget::setFocus));
 
-  // Serial-EEPROM protection panel.
+  // Protection panel: sector locks, protect register, calibration, user ID.
   auto* protection = Place(new QGroupBox(this), kProtectionGroup, 708, 368, 326, 186);
-  protection_read_ = Place(new QPushButton(protection), kProtectionRead, 8, 24, 140, 28);
-  auto* protection_write = Place(new QPushButton(protection), kProtectionWrite, 160, 24, 140, 28);
-  Place(new QLabel(protection), kUserIdLabel, 8, 64, 300, 20);
-  protection_read_->setEnabled(false);
-  protection_write->setEnabled(false);
-  protection_write->hide();
-  protection->setEnabled(false);
+  protection_panel_ = new ProtectionPanel(workbench_, notifier_, protection, this);
+  connect(protection_panel_, &ProtectionPanel::UserIdChanged, this, &CTavoloView::UserIdChanged);
 
   protected_notice_ = Place(new QLabel(this), kProtectedNotice, 300, 562, 734, 24);
   protected_notice_->setAlignment(Qt::AlignCenter);
@@ -331,7 +314,8 @@ bool CTavoloView::eventFilter(QObject* watched, QEvent* event) {
 void CTavoloView::Relabel() {
   ApplyCaptionTable(this, kCaptions, Language());
   area_radio_[kAreaExtra]->setText(Text(ExtraAreaCaption(workbench_.chip), Language()));
-  if (workbench_.chip.config_kind == 129) protection_read_->setText(Text(kReadCalibrationCaption, Language()));
+  voltage_options_->Relabel();
+  protection_panel_->Relabel();
   UpdateInformationTexts();
   ConfigChanged();
 }
@@ -365,7 +349,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   config_editor_ = nullptr;
 
   // 2-4. Voltage options, chip name, configuration panel.
-  ResetVoltageOptions(workbench_);
+  voltage_options_->Rebuild();
   chip_button_->setText(Qs(chip.Name()));
   file_commands_->ResetFilterIndexes();
 
@@ -413,7 +397,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   protect_after_->setVisible(options.protect_options_shown);
   protect_after_->setChecked(options.protect_options_shown);
   serial_->setEnabled(options.serial_enabled);
-  if (chip.config_kind == 129) protection_read_->setText(Text(kReadCalibrationCaption, Language()));
+  protection_panel_->Rebuild();
 
   // 11-12. The list from the first row, blank buffers.
   list_->SetDisplayUnit(chip.DisplayUnit());
@@ -587,6 +571,7 @@ void CTavoloView::RefreshBufferView() {
 }
 
 void CTavoloView::ConfigChanged() {
+  protection_panel_->ConfigChanged();
   UserIdChanged();
   if (config_editor_ != nullptr) config_editor_->RefreshControls();
 }
@@ -748,6 +733,7 @@ OperationOptions CTavoloView::ReadOperationOptions() const {
   options.unprotect_before = !unprotect_first_->isHidden() && unprotect_first_->isChecked();
   options.protect_after = !protect_after_->isHidden() && protect_after_->isChecked();
   options.auto_serial = on(serial_);
+  options.encrypt_chip = voltage_options_->ProtectChipTicked();
   SetWholeRange(workbench_.chip, options);
   return options;
 }

@@ -32,6 +32,8 @@ class CBufferEditCommands;
 class CConfigEditor;
 class CFileCommands;
 class CSummaryPanes;
+class CVoltageOptions;
+class ProtectionPanel;
 class CHexListCtrl;
 class CProjectCommands;
 
@@ -98,6 +100,7 @@ class CTavoloView : public QWidget {
   // this chip (nullptr before, and after every chip change).
   CConfigEditor* ConfigEditor() const { return config_editor_; }
   CSummaryPanes* SummaryPanes() const { return summary_panes_; }
+  ProtectionPanel* Protection() const { return protection_panel_; }
   // The project menu and the view's project display.
   CProjectCommands* ProjectCommands() const { return project_commands_; }
 
@@ -192,7 +195,8 @@ class CTavoloView : public QWidget {
   QCheckBox* protect_after_ = nullptr;
   CSummaryPanes* summary_panes_ = nullptr;
   CConfigEditor* config_editor_ = nullptr;
-  QPushButton* protection_read_ = nullptr;
+  CVoltageOptions* voltage_options_ = nullptr;
+  ProtectionPanel* protection_panel_ = nullptr;
   QLabel* protected_notice_ = nullptr;
   CBufferEditCommands* edit_commands_ = nullptr;
   CFileCommands* file_commands_ = nullptr;

@@ -1,0 +1,49 @@
+// A transport that records every command block in front of another one
+// (the emulator's); free of any test framework, so GoogleTest and Qt Test
+// programs both use it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/link/transport.h"
+
+namespace brenvo::testing {
+
+// Passes every call on to the transport behind it; a test overrides what it watches.
+class ForwardingTransport : public Transport {
+ public:
+  explicit ForwardingTransport(std::shared_ptr<Transport> inner) : inner_(std::move(inner)) {}
+  int Enumerate(std::vector<std::string>& paths, std::size_t limit) override {
+    return inner_->Enumerate(paths, limit);
+  }
+  int Open(const std::string& path, int& error) override { return inner_->Open(path, error); }
+  void Close(int handle) override { inner_->Close(handle); }
+  bool Write(int handle, std::span<const std::uint8_t> block, int& error) override {
+    return inner_->Write(handle, block, error);
+  }
+  int Read(int handle, std::span<std::uint8_t> buffer, std::uint32_t timeout_ms, int& error) override {
+    return inner_->Read(handle, buffer, timeout_ms, error);
+  }
+  std::unique_ptr<DeviceWatch> Watch() override { return inner_->Watch(); }
+
+ private:
+  std::shared_ptr<Transport> inner_;
+};
+
+// Records every command block the link sends, in front of the emulator.
+class TracingTransport final : public ForwardingTransport {
+ public:
+  using ForwardingTransport::ForwardingTransport;
+  bool Write(int handle, std::span<const std::uint8_t> block, int& error) override {
+    if (recording) sent.emplace_back(block.begin(), block.end());
+    return ForwardingTransport::Write(handle, block, error);
+  }
+  std::vector<std::vector<std::uint8_t>> sent;
+  bool recording = true;  // off for runs too long to keep every block of
+};
+
+}  // namespace brenvo::testing
