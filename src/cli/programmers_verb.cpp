@@ -11,6 +11,7 @@
 #include "core/link/device_link.h"
 #include "core/link/identity.h"
 #include "core/link/transport.h"
+#include "core/link/usb_transport.h"
 #include "core/shell/settings.h"
 
 namespace {
@@ -30,7 +31,7 @@ void PrintText(const std::vector<SlotReport>& reports, std::int32_t lang) {
   for (const auto& r : reports) {
     if (r.path.empty()) {
       std::printf("slot %d: none\n", r.slot);
-    } else if (!r.open && r.open_error == EACCES) {
+    } else if (!r.open && r.open_error == EACCES && brenvo::IsUsbPath(r.path)) {
       // A programmer is there but this user may not open it: say how to fix it.
       std::printf("slot %d: %s  (no permission)\n  %s\n", r.slot, r.path.c_str(),
                   brenvo::ProgrammerOpenProblem(r.path, r.open_error, lang).c_str());

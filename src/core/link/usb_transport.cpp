@@ -189,10 +189,12 @@ class UsbWatch final : public DeviceWatch {
   }
 
   ~UsbWatch() override {
+    // Our thread first (it may be inside a callback), then the callback, and
+    // only then the descriptor a callback writes to.
     stop_.store(1);
-    if (registered_) libusb_hotplug_deregister_callback(context_->ctx, callback_);
     libusb_interrupt_event_handler(context_->ctx);
     if (thread_.joinable()) thread_.join();
+    if (registered_) libusb_hotplug_deregister_callback(context_->ctx, callback_);
     if (fd_ >= 0) ::close(fd_);
   }
 
