@@ -106,7 +106,10 @@ bool AttachDeviceDirectory(ProgrammerSlots& slots, Notifier& notifier, std::int3
   slots.transport = MakeProgrammerTransport(
       ApplicationDir(), trusted ? MakeSocketTransport(dir.path.string()) : std::make_shared<NoProgrammers>(),
       &id_problems);
-  if (!id_problems.empty()) notifier.ShowMessage(id_problems);
+  if (!id_problems.empty()) {
+    id_problems.pop_back();  // the notifier ends the message itself
+    notifier.ShowMessage(id_problems);
+  }
   return trusted;
 }
 
