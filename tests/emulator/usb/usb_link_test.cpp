@@ -83,23 +83,26 @@ class UsbLink : public ::testing::Test {
 };
 
 TEST_F(UsbLink, SlotsTakeUsbProgrammersInBusOrderThenTheEmulatorsAndIdentifyThem) {
-  PlugProgrammers(2);
-  bed->Plug({.port = 3, .vendor = 0x0781, .product = 0x5567});  // a USB stick
-  socket_emulator = std::make_unique<emu::InProcessEmulator>(1);
+  // Five programmers (three on USB, two emulated) and a USB stick: four slots.
+  PlugProgrammers(3);
+  bed->Plug({.port = 5, .vendor = 0x0781, .product = 0x5567});  // a USB stick
+  socket_emulator = std::make_unique<emu::InProcessEmulator>(2);
   socket_emulator->With(1, [](emu::EmulatedProgrammer& p) { p.identity().serial = "SOCKET-1"; });
   StartLink(socket_emulator->transport());
 
-  ASSERT_EQ(wb->programmers.count, 3);
+  ASSERT_EQ(wb->programmers.count, 4);
   EXPECT_EQ(wb->programmers.slots[0].Path(), "usb:1-1");
   EXPECT_EQ(wb->programmers.slots[1].Path(), "usb:1-2");
-  EXPECT_EQ(wb->programmers.slots[2].Path(), PathOf(socket_emulator->transport(), 0));
-  for (int k = 1; k <= 3; ++k) {
+  EXPECT_EQ(wb->programmers.slots[2].Path(), "usb:1-3");
+  EXPECT_EQ(wb->programmers.slots[3].Path(), PathOf(socket_emulator->transport(), 0));
+  const char* serials[] = {"USB-1", "USB-2", "USB-3", "SOCKET-1"};
+  for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE(k);
     ASSERT_TRUE(wb->programmers.IsOpen(k));
     ProgrammerIdentity id;
     ASSERT_EQ(IdentifyProgrammerAt(wb->programmers, wb->programmers.HandleOf(k), id), 64);
     EXPECT_EQ(id.FirmwareVersion(), RequiredFirmwareVersion);
-    EXPECT_STREQ(id.serial.data(), k == 1 ? "USB-1" : k == 2 ? "USB-2" : "SOCKET-1");
+    EXPECT_STREQ(id.serial.data(), serials[k - 1]);
   }
   EXPECT_EQ(IdentifyProgrammer(*wb).pane_text.find("Error"), std::string::npos);
   EXPECT_TRUE(notifier.messages.empty());
