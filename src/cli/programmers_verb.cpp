@@ -11,6 +11,7 @@
 #include "core/link/device_link.h"
 #include "core/link/identity.h"
 #include "core/link/transport.h"
+#include "core/link/usb_transport.h"
 #include "core/shell/settings.h"
 
 namespace {
@@ -26,10 +27,14 @@ struct SlotReport {
   brenvo::ProgrammerIdentity id;
 };
 
-void PrintText(const std::vector<SlotReport>& reports) {
+void PrintText(const std::vector<SlotReport>& reports, std::int32_t lang) {
   for (const auto& r : reports) {
     if (r.path.empty()) {
       std::printf("slot %d: none\n", r.slot);
+    } else if (!r.open && r.open_error == EACCES && brenvo::IsUsbPath(r.path)) {
+      // A programmer is there but this user may not open it: say how to fix it.
+      std::printf("slot %d: %s  (no permission)\n  %s\n", r.slot, r.path.c_str(),
+                  brenvo::ProgrammerOpenProblem(r.path, r.open_error, lang).c_str());
     } else if (!r.open) {
       std::printf("slot %d: %s  (%s)\n", r.slot, r.path.c_str(),
                   r.open_error == EBUSY   ? "in use by another program"
@@ -54,6 +59,7 @@ void PrintJson(const std::vector<SlotReport>& reports) {
     std::printf("  {\"slot\": %d, \"path\": %s, \"open\": %s", r.slot,
                 r.path.empty() ? "null" : JsonString(r.path).c_str(), r.open ? "true" : "false");
     if (r.open_error == EBUSY) std::printf(", \"in_use\": true");
+    if (r.open_error == EACCES) std::printf(", \"no_permission\": true");
     if (r.identified) {
       const char* model = brenvo::ModelName(r.id.model);
       std::printf(
@@ -98,7 +104,7 @@ brenvo::cli::VerbRegistration registration("programmers", [](CLI::App& app, bren
     if (*json) {
       PrintJson(reports);
     } else {
-      PrintText(reports);
+      PrintText(reports, ctx.workbench.LanguageFlag);
     }
     ctx.exit_code = brenvo::cli::kExitOk;
   });

@@ -57,7 +57,8 @@ for path in /usr/bin/brenvo /usr/bin/brenvo-cli /usr/bin/brenvo-emu /usr/lib/bre
   /usr/share/icons/hicolor/48x48/apps/org.brenvo.Brenvo.png /usr/share/icons/hicolor/256x256/apps/org.brenvo.Brenvo.png \
   /usr/share/man/man1/brenvo.1.gz /usr/share/man/man1/brenvo-cli.1.gz /usr/share/man/man1/brenvo-emu.1.gz \
   /usr/share/bash-completion/completions/brenvo-cli /usr/lib/brenvo/serialnumber/macserial.so \
-  /usr/include/brenvo/brenvo_serial.h /usr/share/brenvo/examples/serialnumber/mac_serial.c; do
+  /usr/include/brenvo/brenvo_serial.h /usr/share/brenvo/examples/serialnumber/mac_serial.c \
+  /usr/lib/udev/rules.d/70-brenvo.rules; do
   grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
 grep -qE '^/usr/share/brenvo/img/.*\.JPG$' "$work/contents" || fail "the package lacks the connection pictures"

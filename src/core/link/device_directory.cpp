@@ -7,6 +7,7 @@
 
 #include "core/common/file_errors.h"
 #include "core/common/paths.h"
+#include "core/link/usb_transport.h"
 
 namespace brenvo {
 
@@ -26,6 +27,14 @@ constexpr Bilingual kOthersWrite{"其他用户可以写入 %s（权限 %04o）",
 
 constexpr Bilingual kInUseText{"编程器 %s 正被另一个程序使用。",
                                "The programmer %s is in use by another program."};
+constexpr Bilingual kNoAccessText{
+    "当前用户无权访问 USB 编程器 %s。请以管理员身份安装 udev 规则：sudo cp 70-brenvo.rules "
+    "/etc/udev/rules.d/（随程序安装在 /usr/lib/udev/rules.d/ 时无需此步），然后运行 sudo udevadm control "
+    "--reload-rules && sudo udevadm trigger，再重新插拔编程器。",
+    "The USB programmer %s cannot be opened: this user has no access to it. Install the udev rule as "
+    "root (sudo cp 70-brenvo.rules /etc/udev/rules.d/, not needed when the package put it in "
+    "/usr/lib/udev/rules.d/), run sudo udevadm control --reload-rules && sudo udevadm trigger, then "
+    "unplug the programmer and plug it in again."};
 constexpr Bilingual kForeignPeerText{
     "编程器 %s 由另一个用户的进程提供，未打开。",
     "The programmer %s is served by another user's process and was not opened."};
@@ -90,13 +99,18 @@ std::string UntrustedDeviceDirText(const DeviceDirectory& dir, std::int32_t lang
 
 bool AttachDeviceDirectory(ProgrammerSlots& slots, Notifier& notifier, std::int32_t lang) {
   const DeviceDirectory dir = FindDeviceDirectory(lang);
-  if (!dir.problem.empty()) {
-    notifier.ShowMessage(UntrustedDeviceDirText(dir, lang));
-    slots.transport = std::make_shared<NoProgrammers>();
-    return false;
+  const bool trusted = dir.problem.empty();
+  if (!trusted) notifier.ShowMessage(UntrustedDeviceDirText(dir, lang));
+  // USB programmers come first; an untrusted folder only costs the sockets.
+  std::string id_problems;
+  slots.transport = MakeProgrammerTransport(
+      ApplicationDir(), trusted ? MakeSocketTransport(dir.path.string()) : std::make_shared<NoProgrammers>(),
+      &id_problems);
+  if (!id_problems.empty()) {
+    id_problems.pop_back();  // the notifier ends the message itself
+    notifier.ShowMessage(id_problems);
   }
-  slots.transport = MakeSocketTransport(dir.path.string());
-  return true;
+  return trusted;
 }
 
 bool PeerMayServe(uid_t peer, uid_t self) { return peer == self || peer == 0; }
@@ -104,6 +118,7 @@ bool PeerMayServe(uid_t peer, uid_t self) { return peer == self || peer == 0; }
 std::string ProgrammerOpenProblem(const std::string& path, int error, std::int32_t lang) {
   if (error == EBUSY) return Format(Pick(kInUseText, lang), path.c_str());
   if (error == EPERM) return Format(Pick(kForeignPeerText, lang), path.c_str());
+  if (error == EACCES && IsUsbPath(path)) return Format(Pick(kNoAccessText, lang), path.c_str());
   return {};
 }
 

@@ -39,17 +39,19 @@ DeviceDirectory FindDeviceDirectory(std::int32_t language_flag);
 // The full refusal for a folder that failed the check.
 std::string UntrustedDeviceDirText(const DeviceDirectory& dir, std::int32_t language_flag);
 
-// Gives `slots` the socket transport of the device directory. An untrusted
-// folder is reported through `notifier` and gets a transport that finds no
-// programmer. Returns whether the folder is used.
+// Gives `slots` the USB programmers, then the socket transport of the device
+// directory. An untrusted folder is reported through `notifier` and its
+// sockets are not used (USB programmers still are). Returns whether the
+// folder is used.
 bool AttachDeviceDirectory(ProgrammerSlots& slots, Notifier& notifier, std::int32_t language_flag);
 
 // A peer that may serve our programmers: ourselves or root.
 bool PeerMayServe(uid_t peer, uid_t self);
 
 // Why a slot's programmer did not open, for the errors that are not simply
-// "not there": another process has it (EBUSY) or another user serves it
-// (EPERM). Empty for other errors.
+// "not there": another process has it (EBUSY), another user serves it
+// (EPERM), or this user may not open a USB programmer (EACCES; the text says
+// how to install the udev rule). Empty for other errors.
 std::string ProgrammerOpenProblem(const std::string& path, int error, std::int32_t language_flag);
 
 }  // namespace brenvo

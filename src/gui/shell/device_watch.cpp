@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include "core/common/paths.h"
+#include "core/link/usb_transport.h"
+
 namespace brenvo::gui {
 
 DeviceWatch::DeviceWatch(const std::filesystem::path& device_dir, QObject* parent) : QObject(parent) {
@@ -10,7 +13,9 @@ DeviceWatch::DeviceWatch(const std::filesystem::path& device_dir, QObject* paren
   settle_.setSingleShot(true);
   settle_.setInterval(100);
   connect(&settle_, &QTimer::timeout, this, &DeviceWatch::DevicesChanged);
-  watch_ = MakeSocketTransport(device_dir.string())->Watch();
+  // USB programmers (libusb's hot-plug thread) and the emulator's sockets:
+  // both reach the window as the same event.
+  watch_ = MakeProgrammerTransport(ApplicationDir(), MakeSocketTransport(device_dir.string()))->Watch();
   if (!watch_) return;  // the platform refused the watch: the slots follow no events
   notifier_ = new QSocketNotifier(watch_->fd(), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &DeviceWatch::TakeEvents);

@@ -1,7 +1,8 @@
-// Programmer arrival and removal: the programmers appear and disappear as
-// sockets in the device directory. The core's watch over that directory
-// reports only programmer interfaces (a plain file, a folder or a hidden name
-// is never one); this object hands its events to the user-interface thread.
+// Programmer arrival and removal: USB programmers come and go through
+// libusb's hot-plug events, emulated ones as sockets in the device directory.
+// The core's watches report only programmer interfaces (a USB stick, a plain
+// file, a folder or a hidden name is never one); this object hands their
+// events to the user-interface thread.
 #pragma once
 
 #include <QObject>
