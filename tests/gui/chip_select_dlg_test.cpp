@@ -2,6 +2,8 @@
 // catalogue without blanks on every keystroke, the type filter refills from
 // the first manufacturer, Cancel leaves the remembered state alone, and Select
 // stores the choice only when both lists have one.
+#include "gui/catalogue/chip_select_dlg.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,7 +13,6 @@
 #include <QTest>
 
 #include "fake_catalogue.h"
-#include "gui/catalogue/chip_select_dlg.h"
 #include "gui/shell/controls.h"
 
 using brenvo::ChipDialogState;
@@ -60,6 +61,28 @@ class ChipSelectDlgTest : public QObject {
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, 1229))->text(), QString("WINBOND Corporation"));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, 1230))->text(), QString("6"));
     QCOMPARE(dialog.windowTitle(), QString("Select Device"));
+  }
+
+  // The dialog opens with the search field focused and the chip in use
+  // selected, and "IC Total" counts what the filter lets through.
+  void OpensOnTheChipInUseAndCountsTheFilter() {
+    FakeCatalogue catalogue = SmallCatalogue();
+    ChipDialogState state;
+    CChipSelectDlg dialog(&catalogue, state, 0);
+    dialog.PreselectChip(1, 1);  // WINBOND W25Q80, not the remembered positions
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(List(&dialog, 1219)->currentRow(), 1);
+    QCOMPARE(List(&dialog, 1220)->currentItem()->text(), QString("W25Q80"));
+    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, 1033));
+    QCOMPARE(dialog.focusWidget(), search);
+    auto* total = qobject_cast<QLabel*>(FindControl(&dialog, 1230));
+    QCOMPARE(total->text(), QString("6"));
+    QTest::keyClicks(search, "W2");
+    QCOMPARE(total->text(), QString("2"));
+    search->clear();
+    QTest::keyClicks(search, "nothing");
+    QCOMPARE(total->text(), QString("0"));
   }
 
   void SearchRefillsOnEveryKeystrokeWithBlanksRemoved() {

@@ -1,7 +1,10 @@
 // The main frame: the menus laid out and relabelled from the relabel table in
 // both languages, the check marks and the toolbar that follow language.dat,
 // the toolbar order and tooltips, the view's controls relabelled with the
-// menus, the address pane in both forms, and the title and fixed size.
+// menus, the address pane in both forms, the title, and a window that can
+// be resized and maximised but not made smaller than the form.
+#include "gui/shell/main_frame.h"
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,7 +18,6 @@
 #include "fake_catalogue.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/frame_texts.h"
-#include "gui/shell/main_frame.h"
 #include "gui/shell/tavolo_view.h"
 
 using namespace brenvo;
@@ -144,15 +146,17 @@ class MainFrameTest : public QObject {
       QCOMPARE(CommandId(actions[17]), cmd::kToolbarSpacer);
       QVERIFY(!actions[17]->isEnabled());
     }
-    QCOMPARE(Tooltips(f.frame->EnglishToolBar()).mid(0, 8),
-             (QStringList{"Open file", "Save file", "|", "Open project", "Save project", "|", "Calculator", "|"}));
+    QCOMPARE(
+        Tooltips(f.frame->EnglishToolBar()).mid(0, 8),
+        (QStringList{"Open file", "Save file", "|", "Open project", "Save project", "|", "Calculator", "|"}));
   }
 
   void AddressPaneFollowsTheChipProtocol() {
     Fixture f;
     f.frame->SetCurrentAddress(0x12ABCD);
     QCOMPARE(f.frame->AddressPaneText(), QString("  0012 ABCD"));
-    QCOMPARE(qobject_cast<QLabel*>(FindControl(f.frame.get(), cmd::kAddressPane))->text(), QString("  0012 ABCD"));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(f.frame.get(), cmd::kAddressPane))->text(),
+             QString("  0012 ABCD"));
     f.workbench.chip.protocol = 230;  // programmable logic: fuse numbers in decimal
     f.frame->SetCurrentAddress(1234);
     QCOMPARE(f.frame->AddressPaneText(), QString("    001234"));
@@ -178,12 +182,16 @@ class MainFrameTest : public QObject {
     QVERIFY(f.frame->Command(cmd::kFind)->isEnabled());
   }
 
-  void FrameHasTheTitleAndOneSize() {
+  void FrameHasTheTitleAndGrows() {
     Fixture f;
     f.frame->show();
-    QCOMPARE(f.frame->windowTitle(), QString("Brenvo v6.00"));
-    QVERIFY(!(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(f.frame->minimumSize(), f.frame->maximumSize());
+    QCOMPARE(f.frame->windowTitle(), QString("Brenvo v6.00[*]"));
+    QVERIFY(!f.frame->isWindowModified());
+    QVERIFY(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(f.frame->minimumSize() != f.frame->maximumSize());
+    const QSize form = f.frame->View()->minimumSize();
+    f.frame->resize(f.frame->size() + QSize(200, 300));
+    QTRY_VERIFY(f.frame->View()->height() >= form.height() + 250);
   }
 };
 

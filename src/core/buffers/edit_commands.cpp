@@ -95,12 +95,14 @@ EditResult FindNext(Workbench& wb, HexEditorState& state) {
   std::optional<std::uint32_t> hit = Search(view.data, start, view.length, pattern);
   if (!hit && start > 0) {
     // Second pass: a match that begins before the start position.
-    const std::uint64_t limit = std::min<std::uint64_t>(view.length, std::uint64_t{start} - 1 + pattern.size());
+    const std::uint64_t limit =
+        std::min<std::uint64_t>(view.length, std::uint64_t{start} - 1 + pattern.size());
     hit = Search(view.data, 0, static_cast<std::uint32_t>(limit), pattern);
     if (hit && *hit >= start) hit.reset();
   }
   if (!hit) {
-    const Bilingual& text = state.SearchMode == kSearchCharacters ? texts::kCharsNotFound : texts::kHexNotFound;
+    const Bilingual& text =
+        state.SearchMode == kSearchCharacters ? texts::kCharsNotFound : texts::kHexNotFound;
     return Fail(Text(wb, text) + state.SearchText);
   }
   MarkRange(view, *hit, std::uint64_t{*hit} + pattern.size() - 1);
@@ -219,6 +221,7 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
     default:
       return Fail(Text(wb, texts::kErrorMode));
   }
+  wb.edits.Record(wb, area, start, end - start + 1);
   if (period == 0) {
     std::minstd_rand random(tick_count == 0 ? 1 : tick_count);
     for (std::uint64_t i = start; i <= end; ++i) view.data[i] = static_cast<std::uint8_t>(random() >> 8);
@@ -234,6 +237,7 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
     }
   }
   ShowBufferSum(wb);
+  wb.edits.DropIfUnchanged(wb);
   EditResult r;
   r.ok = true;
   return r;

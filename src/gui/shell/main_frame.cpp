@@ -29,6 +29,7 @@
 #include "gui/shell/frame_texts.h"
 #include "gui/shell/help_page.h"
 #include "gui/shell/integration_points.h"
+#include "gui/shell/recent_files.h"
 #include "gui/shell/tavolo_view.h"
 #include "gui/testers/tester_commands.h"
 
@@ -39,7 +40,8 @@ namespace {
 constexpr Bilingual kInterfaceLabel{"接口版本:", "Interface Ver:"};
 constexpr Bilingual kNoCalculator{
     "没有找到计算器程序（gnome-calculator、kcalc、galculator 或 xcalc），请先安装其中一个。",
-    "No calculator application was found (gnome-calculator, kcalc, galculator or xcalc); please install one."};
+    "No calculator application was found (gnome-calculator, kcalc, galculator or xcalc); please install "
+    "one."};
 constexpr Bilingual kCannotOpen{"无法打开：", "Could not open: "};
 constexpr Bilingual kAboutCaption{"关于 Brenvo", "About Brenvo"};
 constexpr Bilingual kAboutOk{"确定", "OK"};
@@ -50,14 +52,22 @@ constexpr const char* kDefaultUpdateUrl = "https://www.brenvo.org/update/";
 
 const std::map<int, const char*>& ToolbarIcons() {
   static const std::map<int, const char*> icons{
-      {cmd::kOpenFile, "open_file"},       {cmd::kSaveFile, "save_file"},
-      {cmd::kProjectOpen, "open_project"}, {cmd::kProjectSave, "save_project"},
-      {cmd::kCalculator, "calculator"},    {cmd::kReadId, "read_id"},
-      {cmd::kBlankCheck, "blank_check"},   {cmd::kFlashAutoDetect, "auto_detect"},
-      {cmd::kVerify, "verify"},            {cmd::kFillBlock, "fill_block"},
-      {cmd::kRead, "read"},                {cmd::kAbout, "about"},
-      {cmd::kProgram, "program"},          {cmd::kErase, "erase"},
-      {cmd::kTest, "test"},                {cmd::kMultiProgramming, "multi_program"},
+      {cmd::kOpenFile, "open_file"},
+      {cmd::kSaveFile, "save_file"},
+      {cmd::kProjectOpen, "open_project"},
+      {cmd::kProjectSave, "save_project"},
+      {cmd::kCalculator, "calculator"},
+      {cmd::kReadId, "read_id"},
+      {cmd::kBlankCheck, "blank_check"},
+      {cmd::kFlashAutoDetect, "auto_detect"},
+      {cmd::kVerify, "verify"},
+      {cmd::kFillBlock, "fill_block"},
+      {cmd::kRead, "read"},
+      {cmd::kAbout, "about"},
+      {cmd::kProgram, "program"},
+      {cmd::kErase, "erase"},
+      {cmd::kTest, "test"},
+      {cmd::kMultiProgramming, "multi_program"},
       {cmd::kToolbarSpacer, "spacer"},
   };
   return icons;
@@ -75,7 +85,8 @@ QIcon IconFor(int id) {
 // The error text goes before the label it begins with.
 QString LocalisedPaneText(const QString& text, std::int32_t lang) {
   QString out = text;
-  for (const Bilingual* pair : {&kInterfaceErrorText, &kInterfaceVersionLabel, &kNotConnectedText, &kUnknownDeviceText}) {
+  for (const Bilingual* pair :
+       {&kInterfaceErrorText, &kInterfaceVersionLabel, &kNotConnectedText, &kUnknownDeviceText}) {
     const QString other = Text(*pair, IsChinese(lang) ? kLanguageEnglish : kLanguageChinese);
     out.replace(other, Text(*pair, lang));
   }
@@ -86,12 +97,12 @@ QString LocalisedPaneText(const QString& text, std::int32_t lang) {
 
 CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
                        std::filesystem::path app_dir, std::filesystem::path device_dir, QWidget* parent)
-    : QMainWindow(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier),
+    : QMainWindow(parent),
+      workbench_(workbench),
+      catalogue_(catalogue),
+      notifier_(notifier),
       app_dir_(std::move(app_dir)) {
   EnsureResources();
-  // No sizing border and no maximise box: the form has one size.
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvo.svg")));
   document_ = new CTavoloDoc(this);
   help_page_ = new CHelpPage(notifier_, this);
@@ -111,17 +122,16 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
           &COperationOpener::Open);
   connect(view_, &CTavoloView::ConnectionDiagramRequested, this,
           [this] { ShowConnectionDiagram(workbench_, notifier_, this); });
-  connect(view_, &CTavoloView::CommandRequested, new CTesterCommands(workbench_, catalogue_, notifier_, view_),
-          &CTesterCommands::OnCommand);
+  connect(view_, &CTavoloView::CommandRequested,
+          new CTesterCommands(workbench_, catalogue_, notifier_, view_), &CTesterCommands::OnCommand);
 
   if (!device_dir.empty()) {
     auto* watch = new DeviceWatch(device_dir, this);
     connect(watch, &DeviceWatch::DevicesChanged, this, &CMainFrame::OnDeviceEvent);
   }
 
-  setWindowTitle(QString::fromLatin1(kTitle));
+  InstallShortcuts();
   Relabel();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QAction* CMainFrame::MakeCommand(int id) {
@@ -139,8 +149,10 @@ void CMainFrame::BuildMenus() {
   // does not name is a separator, so the table and the menus cannot drift.
   std::map<int, std::map<int, int>> items;  // position -> sub -> id
   for (const MenuRelabelRow& row : MenuRelabelTable()) {
-    if (row.kind == 1) items[row.position][row.sub] = row.id;
-    else items[row.position];
+    if (row.kind == 1)
+      items[row.position][row.sub] = row.id;
+    else
+      items[row.position];
   }
   items[kLanguageMenuPosition];
   for (auto& [position, subs] : items) {
@@ -185,7 +197,6 @@ QToolBar* CMainFrame::BuildToolBar(int id) {
 }
 
 void CMainFrame::BuildStatusBar() {
-  statusBar()->setSizeGripEnabled(false);  // the frame has one size
   address_pane_ = WithId(new QLabel(statusBar()), cmd::kAddressPane);
   address_pane_->setFixedWidth(100);
   interface_pane_ = WithId(new QLabel(statusBar()), kInterfacePaneId);
@@ -221,6 +232,7 @@ void CMainFrame::Relabel() {
   zh_toolbar_->setVisible(lang == kLanguageChinese);
   en_toolbar_->setVisible(lang != kLanguageChinese);
   SetInterfaceText(interface_text_);
+  if (recent_files_ != nullptr) recent_files_->Relabel(lang);
   view_->Relabel();
   RefreshCommandEnabling();
 }
@@ -265,15 +277,33 @@ void CMainFrame::OnDeviceEvent() {
 
 void CMainFrame::OnCommand(int id) {
   switch (id) {
-    case cmd::kChineseCommand: SetLanguage(kLanguageChinese); break;
-    case cmd::kEnglishCommand: SetLanguage(kLanguageEnglish); break;
-    case cmd::kCalculator: OpenCalculator(); break;
-    case cmd::kHelp: OpenHelp(); break;
-    case cmd::kOnlineUpdate: OpenOnlineUpdate(); break;
-    case cmd::kAbout: ShowAbout(); break;
-    case cmd::kReflashFirmware: OpenReflashDialog(); break;
-    case cmd::kExit: close(); break;
-    default: view_->OnCommand(id); break;
+    case cmd::kChineseCommand:
+      SetLanguage(kLanguageChinese);
+      break;
+    case cmd::kEnglishCommand:
+      SetLanguage(kLanguageEnglish);
+      break;
+    case cmd::kCalculator:
+      OpenCalculator();
+      break;
+    case cmd::kHelp:
+      OpenHelp();
+      break;
+    case cmd::kOnlineUpdate:
+      OpenOnlineUpdate();
+      break;
+    case cmd::kAbout:
+      ShowAbout();
+      break;
+    case cmd::kReflashFirmware:
+      OpenReflashDialog();
+      break;
+    case cmd::kExit:
+      close();
+      break;
+    default:
+      view_->OnCommand(id);
+      break;
   }
 }
 
@@ -299,7 +329,8 @@ void CMainFrame::OpenHelp() {
 
 void CMainFrame::OpenOnlineUpdate() {
   QSettings settings;
-  const QString url = settings.value(QString::fromLatin1(kUpdateUrlKey), QString::fromLatin1(kDefaultUpdateUrl)).toString();
+  const QString url =
+      settings.value(QString::fromLatin1(kUpdateUrlKey), QString::fromLatin1(kDefaultUpdateUrl)).toString();
   if (!QDesktopServices::openUrl(QUrl(url))) {
     notifier_.ShowMessage((Text(kCannotOpen, workbench_.LanguageFlag) + url).toStdString());
   }

@@ -29,6 +29,7 @@
 #include "gui/projects/project_commands.h"
 #include "gui/serials/serial_number_dlg.h"
 #include "gui/shell/controls.h"
+#include "gui/shell/document_guard.h"
 #include "gui/shell/integration_points.h"
 
 namespace brenvo::gui {
@@ -130,7 +131,8 @@ constexpr CaptionRow kCaptions[] = {
 
 constexpr Bilingual kReadCalibrationCaption{"读取RC校准值", "Read RC Cal."};
 constexpr Bilingual kIcspNotice{
-    "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF 锁紧座上的芯片；\n并检查接线是否正确。",
+    "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF "
+    "锁紧座上的芯片；\n并检查接线是否正确。",
     "Use the ICSP connector to reach the target board.\nThe programmer supplies at most 120 mA through "
     "ICSP.\nRemove any chip from the ZIF socket.\nCheck the wiring before you go on."};
 constexpr Bilingual kSetSerialFirst{
@@ -166,20 +168,29 @@ W* Place(W* widget, int id, int x, int y, int w, int h) {
 
 CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
                          std::filesystem::path app_dir, QWidget* parent)
-    : QWidget(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier), app_dir_(std::move(app_dir)) {
+    : QWidget(parent),
+      workbench_(workbench),
+      catalogue_(catalogue),
+      notifier_(notifier),
+      app_dir_(std::move(app_dir)) {
   EnsureResources();
   WithId(static_cast<QWidget*>(this), kFormId);
   file_commands_ = new CFileCommands(workbench_, notifier_, this);
   BuildControls();
   edit_commands_ = new CBufferEditCommands(workbench_, notifier_, this);
-  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
-  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
+  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this,
+          &CTavoloView::CurrentAddressChanged);
+  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this,
+          &CTavoloView::CommandStateChanged);
   project_commands_ = new CProjectCommands(workbench_, notifier_, this);
+  ConnectDocument();
   Relabel();
 }
 
 void CTavoloView::BuildControls() {
-  setFixedSize(1048, 596);
+  // The form's size is the smallest; a larger window gives the list more rows.
+  setMinimumSize(kFormSize);
+  resize(kFormSize);
 
   // Chip panel.
   auto* chip_group = Place(new QGroupBox(this), kChipGroup, 8, 4, 284, 62);
@@ -283,8 +294,10 @@ void CTavoloView::BuildControls() {
   list_->Attach(workbench_, notifier_);
   connect(list_, &CHexListCtrl::ScrollRows, this, &CTavoloView::ScrollBufferRows);
   connect(list_, &CHexListCtrl::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
-  connect(list_, &CHexListCtrl::BufferSumChanged, this,
-          [this] { checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_)))); });
+  connect(list_, &CHexListCtrl::BufferSumChanged, this, [this] {
+    checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+    if (document_ != nullptr) document_->Touched();
+  });
   connect(list_, &CHexListCtrl::BufferCommandRequested, this, &CTavoloView::BufferCommand);
   connect(list_, &CHexListCtrl::CommandTriggered, this, &CTavoloView::OnCommand);
   connect(list_, &CHexListCtrl::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
@@ -331,7 +344,8 @@ bool CTavoloView::eventFilter(QObject* watched, QEvent* event) {
 void CTavoloView::Relabel() {
   ApplyCaptionTable(this, kCaptions, Language());
   area_radio_[kAreaExtra]->setText(Text(ExtraAreaCaption(workbench_.chip), Language()));
-  if (workbench_.chip.config_kind == 129) protection_read_->setText(Text(kReadCalibrationCaption, Language()));
+  if (workbench_.chip.config_kind == 129)
+    protection_read_->setText(Text(kReadCalibrationCaption, Language()));
   UpdateInformationTexts();
   ConfigChanged();
 }
@@ -357,6 +371,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   if (from_user_choice) EndProject(workbench_);
   if (applied) {
     applied_chip_ = ChipLocation{workbench_.settings.selected_mfc, workbench_.settings.selected_chip};
+    document_->StartHistory();  // the old chip's edits mean nothing in the new buffers
     if (!workbench_.ProjectOpen) SaveConfig(app_dir_, workbench_.settings, Language(), notifier_);
   }
   const SelectedChip& chip = workbench_.chip;
@@ -431,7 +446,8 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
 
   // 13. SRAMs and logic ICs go straight to their tester.
   if (from_user_choice && OpensTestAtOnce(chip)) {
-    QMetaObject::invokeMethod(this, [this] { OnCommand(cmd::kTest); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommand(cmd::kTest); }, Qt::QueuedConnection);
   }
 }
 
@@ -468,10 +484,12 @@ std::uint32_t CTavoloView::AreaRowCount() const { return AreaRows(workbench_.chi
 
 void CTavoloView::SetScrollRange() {
   const std::uint32_t rows = AreaRowCount();
-  const std::uint32_t last_top = rows > CHexListCtrl::kVisibleRows ? rows - CHexListCtrl::kVisibleRows : 0;
+  const std::uint32_t last_top = rows > static_cast<std::uint32_t>(list_->VisibleRows())
+                                     ? rows - static_cast<std::uint32_t>(list_->VisibleRows())
+                                     : 0;
   const QSignalBlocker block(scroll_);
   scroll_->setRange(0, static_cast<int>(std::min<std::uint32_t>(last_top, INT32_MAX)));
-  scroll_->setPageStep(CHexListCtrl::kVisibleRows);
+  scroll_->setPageStep(list_->VisibleRows());
   scroll_->setValue(static_cast<int>(top_row_));
 }
 
@@ -487,7 +505,8 @@ void CTavoloView::FillRows() { list_->SetTopRow(top_row_); }
 void CTavoloView::ScrollBufferRows(int rows) {
   if (ProtectedProjectOpen(workbench_)) return;
   const std::int64_t rows_total = AreaRowCount();
-  const std::int64_t last_top = std::max<std::int64_t>(0, rows_total - CHexListCtrl::kVisibleRows);
+  const std::int64_t last_top =
+      std::max<std::int64_t>(0, rows_total - static_cast<std::uint32_t>(list_->VisibleRows()));
   const std::int64_t target = std::clamp<std::int64_t>(std::int64_t{top_row_} + rows, 0, last_top);
   SetTopRow(static_cast<std::uint32_t>(target));
 }
@@ -516,7 +535,9 @@ void CTavoloView::SwitchArea(int area) {
       list_->SetDisplayUnit(kUnitBytes);
       top_row_ = 0;
       break;
-    default: top_row_ = 0; break;
+    default:
+      top_row_ = 0;
+      break;
   }
   if (area == kAreaConfig) {
     ShowList(false);
@@ -525,8 +546,10 @@ void CTavoloView::SwitchArea(int area) {
       if (config_frame_->layout() == nullptr) new QVBoxLayout(config_frame_);
       config_frame_->layout()->addWidget(config_editor_);
       // The form's notifications are posted, as window messages would be.
-      connect(config_editor_, &CConfigEditor::ConfigChanged, this, &CTavoloView::ConfigChanged, Qt::QueuedConnection);
-      connect(config_editor_, &CConfigEditor::UserIdChanged, this, &CTavoloView::UserIdChanged, Qt::QueuedConnection);
+      connect(config_editor_, &CConfigEditor::ConfigChanged, this, &CTavoloView::ConfigChanged,
+              Qt::QueuedConnection);
+      connect(config_editor_, &CConfigEditor::UserIdChanged, this, &CTavoloView::UserIdChanged,
+              Qt::QueuedConnection);
       connect(config_editor_, &CConfigEditor::FocusToView, config_frame_, qOverload<>(&QWidget::setFocus),
               Qt::QueuedConnection);
     }
@@ -540,7 +563,8 @@ void CTavoloView::SwitchArea(int area) {
   }
   SetScrollRange();
   FillRows();
-  workbench_.hex_editor.CurrentAddress = static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
+  workbench_.hex_editor.CurrentAddress =
+      static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
   Q_EMIT CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
   Q_EMIT CommandStateChanged();
 }
@@ -555,7 +579,9 @@ void CTavoloView::PositionOnAddress(int area, std::uint32_t address) {
   std::uint32_t row = address / static_cast<std::uint32_t>(RowWidthFor(unit));
   if (area == kAreaCode && unit == kUnitWords) row /= 2;
   const std::uint32_t rows = AreaRowCount();
-  const std::uint32_t last_top = rows > CHexListCtrl::kVisibleRows ? rows - CHexListCtrl::kVisibleRows : 0;
+  const std::uint32_t last_top = rows > static_cast<std::uint32_t>(list_->VisibleRows())
+                                     ? rows - static_cast<std::uint32_t>(list_->VisibleRows())
+                                     : 0;
   top_row_ = std::min(row, last_top);
   SetScrollRange();
   list_->setFocus();
@@ -584,6 +610,7 @@ void CTavoloView::SaveProjectSerial() { SaveProjectSerialSettings(workbench_, no
 void CTavoloView::RefreshBufferView() {
   FillRows();
   checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+  if (document_ != nullptr) document_->Touched();
 }
 
 void CTavoloView::ConfigChanged() {
@@ -598,10 +625,17 @@ void CTavoloView::UserIdChanged() {
 
 void CTavoloView::BufferCommand(int command, std::uint32_t address) {
   switch (command) {
-    case 0: ClearEveryBuffer(workbench_); break;
-    case 1: ClearShownArea(workbench_, active_area_); break;
-    case 128: PositionOnAddress(active_area_, address); break;
-    default: break;
+    case 0:
+      ClearEveryBuffer(workbench_);
+      break;
+    case 1:
+      ClearShownArea(workbench_, active_area_);
+      break;
+    case 128:
+      PositionOnAddress(active_area_, address);
+      break;
+    default:
+      break;
   }
   // The sum is recomputed whoever changed the bytes, so the field never
   // shows a sum a writer forgot to adjust.
@@ -612,7 +646,12 @@ void CTavoloView::BufferCommand(int command, std::uint32_t address) {
 QMenu* CTavoloView::BuildRecentMenu() {
   delete recent_menu_;
   recent_menu_ = new QMenu(this);
-  recent_menu_->setStyleSheet(QStringLiteral("QMenu { background-color: rgb(255, 255, 224); }"));
+  // The pale yellow background; the highlighted entry in the palette's
+  // highlight colours, readable on it.
+  recent_menu_->setStyleSheet(QStringLiteral(
+      "QMenu { background-color: rgb(255, 255, 224); color: black; }"
+      "QMenu::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }"
+      "QMenu::item:disabled { color: gray; }"));
   const RecentChips& recent = workbench_.settings.recent;
   const int count = std::clamp(recent.count, 0, kRecentChipsMax);
   for (int i = 0; i < count; ++i) {
@@ -636,13 +675,17 @@ QMenu* CTavoloView::BuildRecentMenu() {
 void CTavoloView::ChooseRecent(int entry) {
   const RecentChips& recent = workbench_.settings.recent;
   if (entry < 0 || entry >= std::clamp(recent.count, 0, kRecentChipsMax)) return;
+  if (!document_->ConfirmDiscard()) return;
   workbench_.settings.selected_mfc = recent.mfc[static_cast<std::size_t>(entry)];
   workbench_.settings.selected_chip = recent.chip[static_cast<std::size_t>(entry)];
   ApplyChipChange(true);
 }
 
 void CTavoloView::SelectChipFromDialog() {
+  if (!document_->ConfirmDiscard()) return;
   CChipSelectDlg dialog(catalogue_, workbench_.settings.chip_dialog, Language(), this);
+  // The dialog opens on the chip in use, however it was chosen.
+  if (applied_chip_) dialog.PreselectChip(applied_chip_->mfc, applied_chip_->chip);
   if (dialog.exec() != QDialog::Accepted) return;
   workbench_.settings.selected_mfc = workbench_.settings.chip_dialog.mfc_index;
   workbench_.settings.selected_chip = workbench_.settings.chip_dialog.chip_index;
@@ -700,7 +743,9 @@ void CTavoloView::OnInterfaceChosen(int which) {
       workbench_.InterfaceByte = 0x81;
       notifier_.ShowMessage(Pick(kIcspNotice, Language()));
       break;
-    default: workbench_.InterfaceByte = static_cast<std::uint8_t>(0x80 | (icsp_vcc_->isChecked() ? 1 : 0)); break;
+    default:
+      workbench_.InterfaceByte = static_cast<std::uint8_t>(0x80 | (icsp_vcc_->isChecked() ? 1 : 0));
+      break;
   }
 }
 
@@ -719,7 +764,9 @@ void CTavoloView::ReadChipIdFromProgrammer() {
   if (!reading.message.empty()) notifier_.ShowMessage(reading.message);
 }
 
-QString CTavoloView::ChipIdText() const { return chip_id_text_->isVisibleTo(this) ? chip_id_text_->text() : QString(); }
+QString CTavoloView::ChipIdText() const {
+  return chip_id_text_->isVisibleTo(this) ? chip_id_text_->text() : QString();
+}
 
 std::uint32_t CTavoloView::ParseRangeEdit(const QLineEdit* edit) const {
   bool ok = false;
@@ -755,20 +802,37 @@ OperationOptions CTavoloView::ReadOperationOptions() const {
 void CTavoloView::RequestOperation(int command_id) {
   int operation = 0;
   switch (command_id) {
-    case cmd::kRead: operation = 1; break;
-    case cmd::kProgram: operation = 2; break;
-    case cmd::kBlankCheck: operation = 3; break;
-    case cmd::kVerify: operation = 4; break;
-    case cmd::kErase: operation = 5; break;
-    case cmd::kTest: operation = 6; break;
-    default: return;
+    case cmd::kRead:
+      operation = 1;
+      break;
+    case cmd::kProgram:
+      operation = 2;
+      break;
+    case cmd::kBlankCheck:
+      operation = 3;
+      break;
+    case cmd::kVerify:
+      operation = 4;
+      break;
+    case cmd::kErase:
+      operation = 5;
+      break;
+    case cmd::kTest:
+      operation = 6;
+      break;
+    default:
+      return;
   }
   if (!CheckFirmwareForOperation(workbench_, notifier_)) return;
   // Reading would overwrite a protected project's buffers; the guard says so.
   if (operation == 1 && ProtectionGuard(workbench_, notifier_)) return;
   const std::uint32_t start = operation == 5 ? 0 : ParseRangeEdit(range_start_);
   const std::uint32_t end = operation == 5 ? 0 : ParseRangeEdit(range_end_);
+  // A read replaces the buffers: unsaved edits are asked about first, and
+  // what was read starts a new history.
+  if (operation == 1 && !document_->ConfirmDiscard()) return;
   Q_EMIT OperationRequested(operation, start, end);
+  if (operation == 1) document_->StartHistory();
 }
 
 void CTavoloView::OnCommand(int command_id) {
@@ -782,18 +846,32 @@ void CTavoloView::OnCommand(int command_id) {
     return;
   }
   switch (command_id) {
-    case cmd::kSelectChip: SelectChipFromDialog(); break;
-    case cmd::kReadId: ReadChipIdFromProgrammer(); break;
-    case cmd::kOpenFile: file_commands_->OpenFile(); break;
-    case cmd::kSaveFile: file_commands_->SaveFile(); break;
-    case cmd::kCopy: list_->Copy(); break;
-    case cmd::kPaste: list_->Paste(); break;
+    case cmd::kSelectChip:
+      SelectChipFromDialog();
+      break;
+    case cmd::kReadId:
+      ReadChipIdFromProgrammer();
+      break;
+    case cmd::kOpenFile:
+      if (document_->ConfirmDiscard()) file_commands_->OpenFile();
+      break;
+    case cmd::kSaveFile:
+      file_commands_->SaveFile();
+      break;
+    case cmd::kCopy:
+      list_->Copy();
+      break;
+    case cmd::kPaste:
+      list_->Paste();
+      break;
     case cmd::kRead:
     case cmd::kProgram:
     case cmd::kVerify:
     case cmd::kBlankCheck:
     case cmd::kErase:
-    case cmd::kTest: RequestOperation(command_id); break;
+    case cmd::kTest:
+      RequestOperation(command_id);
+      break;
     case cmd::kMultiProgramming:
       if (!MultiProgrammingAllowed(workbench_.chip)) {
         notifier_.Beep();
@@ -804,15 +882,17 @@ void CTavoloView::OnCommand(int command_id) {
       Q_EMIT MultiProgrammingRequested(ParseRangeEdit(range_start_), ParseRangeEdit(range_end_));
       break;
     case cmd::kClearAllBuffers:
-      if (ProtectionGuard(workbench_, notifier_)) break;
+      if (ProtectionGuard(workbench_, notifier_) || !document_->ConfirmDiscard()) break;
       ClearEveryBuffer(workbench_);
+      document_->StartHistory();
       RefreshBufferView();
       ConfigChanged();
       break;
     case cmd::kClearCurrentBuffer:
     case cmd::kEditorClearCurrentBuffer:
-      if (ProtectionGuard(workbench_, notifier_)) break;
+      if (ProtectionGuard(workbench_, notifier_) || !document_->ConfirmDiscard()) break;
       ClearShownArea(workbench_, active_area_);
+      document_->StartHistory();
       RefreshBufferView();
       if (active_area_ == kAreaConfig) ConfigChanged();
       break;
