@@ -4,7 +4,7 @@
 // before closing, clearing, a chip change, a load, a read or a drop, and
 // Cancel keeps them; the title names the file and marks unsaved edits; a
 // dropped file is loaded and kept in the recent files; a copy carries plain hexadecimal text; the grid's
-// Page, Home and End keys.
+// Page, Home and End keys; message boxes with their severity's icon.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -29,6 +29,7 @@
 #include "gui/shell/controls.h"
 #include "gui/shell/document_guard.h"
 #include "gui/shell/main_frame.h"
+#include "gui/shell/message_box_notifier.h"
 #include "gui/shell/recent_files.h"
 #include "gui/shell/tavolo_view.h"
 
@@ -330,6 +331,18 @@ class WindowDocumentTest : public QObject {
     refused.setAccepted(false);
     QApplication::sendEvent(w.frame.get(), &refused);
     QVERIFY(!refused.isAccepted());
+  }
+
+  // Message boxes show the icon their text calls for.
+  void MessageBoxesCarryTheirSeverity() {
+    const std::pair<const char*, QMessageBox::Icon> cases[] = {
+        {"Config file error!", QMessageBox::Critical},
+        {"Verify failed at 0x0010", QMessageBox::Critical},
+        {"\xe6\x96\x87\xe4\xbb\xb6\xe9\x94\x99\xe8\xaf\xaf", QMessageBox::Critical},  // 文件错误
+        {"Out of Address of the device!", QMessageBox::Warning},
+        {"File has been saved to:/tmp/a.bin", QMessageBox::Information},
+    };
+    for (const auto& [text, icon] : cases) QCOMPARE(MessageIcon(QString::fromUtf8(text)), icon);
   }
 
   void GridPageHomeAndEndKeys() {
