@@ -347,11 +347,14 @@ class TestersDlgTest : public QObject {
     Control<QPushButton>(&dialog, COperationDlg::kOkId)->click();
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().toBool(), false);
-    // The bar tells the percentage and the time the run took.
+    // Half way through a run the bar tells the percentage, the time taken
+    // and the time left.
     auto* bar = Control<QProgressBar>(&dialog, COperationDlg::kProgressBarId);
-    QVERIFY2(
-        bar->text().startsWith(QStringLiteral("100%")) && bar->text().contains(QStringLiteral("elapsed 0:")),
-        qPrintable(bar->text()));
+    bar->setRange(0, 100);
+    bar->setValue(50);
+    QVERIFY2(bar->text().startsWith(QStringLiteral("50%   elapsed 0:")) &&
+                 bar->text().contains(QStringLiteral("remaining 0:")),
+             qPrintable(bar->text()));
   }
 };
 
