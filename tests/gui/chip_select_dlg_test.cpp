@@ -2,8 +2,6 @@
 // catalogue without blanks on every keystroke, the type filter refills from
 // the first manufacturer, Cancel leaves the remembered state alone, and Select
 // stores the choice only when both lists have one.
-#include "gui/catalogue/chip_select_dlg.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,6 +11,7 @@
 #include <QTest>
 
 #include "fake_catalogue.h"
+#include "gui/catalogue/chip_select_dlg.h"
 #include "gui/shell/controls.h"
 
 using brenvo::ChipDialogState;

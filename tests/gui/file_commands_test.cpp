@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <random>
 
-#include "catalogue_chip.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
 #include "core/config/voltage_options.h"
@@ -30,6 +29,7 @@
 #include "core/shell/chip_selection.h"
 #include "core/shell/command_ids.h"
 #include "emulator/in_process_transport.h"
+#include "catalogue_chip.h"
 #include "fake_catalogue.h"
 #include "gui/buffers/hex_list_ctrl.h"
 #include "gui/files/load_options_dlg.h"

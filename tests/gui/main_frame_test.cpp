@@ -3,8 +3,6 @@
 // the toolbar order and tooltips, the view's controls relabelled with the
 // menus, the address pane in both forms, the title, and a window that can
 // be resized and maximised but not made smaller than the form.
-#include "gui/shell/main_frame.h"
-
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +16,7 @@
 #include "fake_catalogue.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/frame_texts.h"
+#include "gui/shell/main_frame.h"
 #include "gui/shell/tavolo_view.h"
 
 using namespace brenvo;
@@ -146,17 +145,15 @@ class MainFrameTest : public QObject {
       QCOMPARE(CommandId(actions[17]), cmd::kToolbarSpacer);
       QVERIFY(!actions[17]->isEnabled());
     }
-    QCOMPARE(
-        Tooltips(f.frame->EnglishToolBar()).mid(0, 8),
-        (QStringList{"Open file", "Save file", "|", "Open project", "Save project", "|", "Calculator", "|"}));
+    QCOMPARE(Tooltips(f.frame->EnglishToolBar()).mid(0, 8),
+             (QStringList{"Open file", "Save file", "|", "Open project", "Save project", "|", "Calculator", "|"}));
   }
 
   void AddressPaneFollowsTheChipProtocol() {
     Fixture f;
     f.frame->SetCurrentAddress(0x12ABCD);
     QCOMPARE(f.frame->AddressPaneText(), QString("  0012 ABCD"));
-    QCOMPARE(qobject_cast<QLabel*>(FindControl(f.frame.get(), cmd::kAddressPane))->text(),
-             QString("  0012 ABCD"));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(f.frame.get(), cmd::kAddressPane))->text(), QString("  0012 ABCD"));
     f.workbench.chip.protocol = 230;  // programmable logic: fuse numbers in decimal
     f.frame->SetCurrentAddress(1234);
     QCOMPARE(f.frame->AddressPaneText(), QString("    001234"));

@@ -95,14 +95,12 @@ EditResult FindNext(Workbench& wb, HexEditorState& state) {
   std::optional<std::uint32_t> hit = Search(view.data, start, view.length, pattern);
   if (!hit && start > 0) {
     // Second pass: a match that begins before the start position.
-    const std::uint64_t limit =
-        std::min<std::uint64_t>(view.length, std::uint64_t{start} - 1 + pattern.size());
+    const std::uint64_t limit = std::min<std::uint64_t>(view.length, std::uint64_t{start} - 1 + pattern.size());
     hit = Search(view.data, 0, static_cast<std::uint32_t>(limit), pattern);
     if (hit && *hit >= start) hit.reset();
   }
   if (!hit) {
-    const Bilingual& text =
-        state.SearchMode == kSearchCharacters ? texts::kCharsNotFound : texts::kHexNotFound;
+    const Bilingual& text = state.SearchMode == kSearchCharacters ? texts::kCharsNotFound : texts::kHexNotFound;
     return Fail(Text(wb, text) + state.SearchText);
   }
   MarkRange(view, *hit, std::uint64_t{*hit} + pattern.size() - 1);

@@ -63,10 +63,8 @@ bool NeedsByteData(int id) {
     case cmd::kDefineBlock:
     case cmd::kFind:
     case cmd::kFindNext:
-    case cmd::kGoTo:
-      return true;
-    default:
-      return false;
+    case cmd::kGoTo: return true;
+    default: return false;
   }
 }
 
@@ -84,12 +82,9 @@ CHexListCtrl::CHexListCtrl(QWidget* parent) : QWidget(parent) {
     QKeySequence keys;
     int id;
   } shortcuts[] = {
-      {QKeySequence(Qt::CTRL | Qt::Key_C), cmd::kCopy},
-      {QKeySequence(Qt::CTRL | Qt::Key_V), cmd::kPaste},
-      {QKeySequence(Qt::CTRL | Qt::Key_F), cmd::kFind},
-      {QKeySequence(Qt::Key_F3), cmd::kFindNext},
-      {QKeySequence(Qt::CTRL | Qt::Key_G), cmd::kGoTo},
-      {QKeySequence(Qt::CTRL | Qt::Key_B), cmd::kDefineBlock},
+      {QKeySequence(Qt::CTRL | Qt::Key_C), cmd::kCopy},  {QKeySequence(Qt::CTRL | Qt::Key_V), cmd::kPaste},
+      {QKeySequence(Qt::CTRL | Qt::Key_F), cmd::kFind},  {QKeySequence(Qt::Key_F3), cmd::kFindNext},
+      {QKeySequence(Qt::CTRL | Qt::Key_G), cmd::kGoTo},  {QKeySequence(Qt::CTRL | Qt::Key_B), cmd::kDefineBlock},
   };
   for (const auto& s : shortcuts) {
     auto* shortcut = new QShortcut(s.keys, this);
@@ -251,9 +246,9 @@ void CHexListCtrl::paintEvent(QPaintEvent*) {
         // One character at a time so each can carry its own mark colours.
         for (int i = 0; i < text.size(); ++i) {
           std::uint8_t mark = 0;
-          const std::uint64_t byte_index = unit_ == kUnitWords
-                                               ? first_cell * 2 + static_cast<std::uint64_t>(i ^ 1)
-                                               : first_cell + static_cast<std::uint64_t>(i);
+          const std::uint64_t byte_index =
+              unit_ == kUnitWords ? first_cell * 2 + static_cast<std::uint64_t>(i ^ 1)
+                                  : first_cell + static_cast<std::uint64_t>(i);
           if (byte_index <= 0xFFFFFFFFu) {
             if (auto b = Byte(static_cast<std::uint32_t>(byte_index))) mark = b->mark;
           }
@@ -327,8 +322,8 @@ QRect CHexListCtrl::CellRect(int row, int column) const {
 
 QRect CHexListCtrl::CharacterRect(int row, int character) const {
   const int pitch = unit_ == kUnitBits ? 5 : kCharacterPitch;
-  return {ColumnLeft(ColumnCount() - 1) + kCharacterInset + character * pitch,
-          HeaderHeight() + row * RowHeight(), pitch, RowHeight()};
+  return {ColumnLeft(ColumnCount() - 1) + kCharacterInset + character * pitch, HeaderHeight() + row * RowHeight(),
+          pitch, RowHeight()};
 }
 
 std::optional<CHexListCtrl::Hit> CHexListCtrl::HitTest(QPoint point) const {
@@ -344,8 +339,7 @@ std::optional<CHexListCtrl::Hit> CHexListCtrl::HitTest(QPoint point) const {
 bool CHexListCtrl::RowExists(int row) const { return !CellText(row, 0).isEmpty(); }
 
 std::uint64_t CHexListCtrl::CellIndex(int row, int column) const {
-  return (std::uint64_t{top_row_} + static_cast<std::uint64_t>(row)) *
-             static_cast<std::uint64_t>(CellsPerRow()) +
+  return (std::uint64_t{top_row_} + static_cast<std::uint64_t>(row)) * static_cast<std::uint64_t>(CellsPerRow()) +
          static_cast<std::uint64_t>(column - 1);
 }
 
@@ -521,15 +515,9 @@ void CHexListCtrl::MoveCell(CellMove move) {
         --row;
       }
       break;
-    case CellMove::kUp:
-      --row;
-      break;
-    case CellMove::kDown:
-      ++row;
-      break;
-    default:
-      JumpTo(move, 1, &row, &column);
-      break;
+    case CellMove::kUp: --row; break;
+    case CellMove::kDown: ++row; break;
+    default: JumpTo(move, 1, &row, &column); break;
   }
   if (row < 0) return;  // nothing above the area's first row
   const std::int64_t visible = BringIntoView(row);
@@ -557,12 +545,8 @@ void CHexListCtrl::MoveCharacter(CellMove move) {
         --row;
       }
       break;
-    case CellMove::kUp:
-      --row;
-      break;
-    case CellMove::kDown:
-      ++row;
-      break;
+    case CellMove::kUp: --row; break;
+    case CellMove::kDown: ++row; break;
     default: {
       // The character column has 16 characters a row whatever the layout.
       int column = character + 1;
@@ -595,8 +579,7 @@ void CHexListCtrl::OnCellTyped(const QString& text) {
 
 void CHexListCtrl::OnCharacterTyped(std::uint8_t code) {
   if (!Editable()) return;
-  const auto byte =
-      CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(cursor_row_), cursor_char_);
+  const auto byte = CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(cursor_row_), cursor_char_);
   if (!byte) return;
   WriteCharacter(*workbench_, area_, *byte, code);
   update();
@@ -639,12 +622,10 @@ void CHexListCtrl::mouseMoveEvent(QMouseEvent* event) {
     // The block starts at the cell the button went down on when that is a cell.
     const bool from_press = pressed && pressed->column != 0 && pressed->column != ColumnCount() - 1;
     const Hit anchor = from_press ? *pressed : *hit;
-    BeginDragSelection(*workbench_, state, area_,
-                       SelectionIndex(*workbench_, area_, CellIndex(anchor.row, anchor.column)));
+    BeginDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(anchor.row, anchor.column)));
     Q_EMIT BlockSelectionChanged();
   }
-  ExtendDragSelection(*workbench_, state, area_,
-                      SelectionIndex(*workbench_, area_, CellIndex(hit->row, hit->column)));
+  ExtendDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(hit->row, hit->column)));
   update();
 }
 

@@ -142,8 +142,7 @@ CChipSelectDlg::CChipSelectDlg(const Catalogue* catalogue, ChipDialogState& stat
   // Opening: the remembered text and filter, the lists at the remembered
   // positions, and the catalogue's total.
   search_->setText(SearchTextOf(working_));
-  if (QAbstractButton* radio = types_->button(std::clamp(working_.type_filter, 0, 5)))
-    radio->setChecked(true);
+  if (QAbstractButton* radio = types_->button(std::clamp(working_.type_filter, 0, 5))) radio->setChecked(true);
   FillLists();
   if (catalogue_ == nullptr) ShowTotal();
   Relabel(language_flag);
@@ -162,9 +161,7 @@ CChipSelectDlg::CChipSelectDlg(const Catalogue* catalogue, ChipDialogState& stat
   connect(cancel, &QPushButton::clicked, this, &CChipSelectDlg::reject);
 }
 
-void CChipSelectDlg::Relabel(std::int32_t language_flag) {
-  ApplyCaptionTable(this, kCaptions, language_flag);
-}
+void CChipSelectDlg::Relabel(std::int32_t language_flag) { ApplyCaptionTable(this, kCaptions, language_flag); }
 
 std::string CChipSelectDlg::SearchKey() const {
   std::string key(working_.search_text.data());

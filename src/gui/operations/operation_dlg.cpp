@@ -45,8 +45,7 @@ constexpr Bilingual kStatusRegCaption{"状态寄存器", "STATUS REG."};
 constexpr Bilingual kUserIdCaption{"用户ID", "User ID"};
 constexpr Bilingual kLockCaption{"加密位", "LOCK Bit"};
 constexpr Bilingual kUniqueValueCaption{"为用户DLL读取64字节唯一值", "Read 64Bytes unique value for DLL"};
-constexpr Bilingual kRcCalibrationCaption{"先为用户DLL读取RC校准值",
-                                          "First Read RC Calibration for User's DLL"};
+constexpr Bilingual kRcCalibrationCaption{"先为用户DLL读取RC校准值", "First Read RC Calibration for User's DLL"};
 
 // Geometry of the dialog; the socket box is the rightmost 130 pixels.
 constexpr int kWidth = 560;
@@ -100,44 +99,32 @@ COperationDlg::COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAr
   connect(this, &COperationDlg::StatusPosted, this, &COperationDlg::ShowStatus, queued);
   connect(this, &COperationDlg::LogPosted, this, &COperationDlg::AppendLog, queued);
   connect(this, &COperationDlg::LogClearPosted, log_, &QListWidget::clear, queued);
-  connect(
-      this, &COperationDlg::ProgressRangePosted, this,
-      [this](qint64 low, qint64 high) { progress_->setRange(Clamp(low), std::max(Clamp(low), Clamp(high))); },
-      queued);
-  connect(
-      this, &COperationDlg::ProgressStepPosted, this, [this](qint64 step) { progress_step_ = step; }, queued);
-  connect(
-      this, &COperationDlg::ProgressStepOncePosted, this,
-      [this] {
-        progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
-      },
-      queued);
-  connect(
-      this, &COperationDlg::ProgressPositionPosted, this,
-      [this](qint64 position) { progress_->setValue(std::min(progress_->maximum(), Clamp(position))); },
-      queued);
-  connect(
-      this, &COperationDlg::TimedSteppingPosted, this,
-      [this](int period_ms) {
-        stepping_ = period_ms > 0;
-        if (stepping_) {
-          timer_->start(period_ms);
-        } else {
-          timer_->stop();
-        }
-      },
-      queued);
-  connect(
-      this, &COperationDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
-  connect(
-      this, &COperationDlg::MessagePosted, this,
-      [this](const QString& text) { notifier_.ShowMessage(text.toStdString()); }, queued);
+  connect(this, &COperationDlg::ProgressRangePosted, this,
+          [this](qint64 low, qint64 high) { progress_->setRange(Clamp(low), std::max(Clamp(low), Clamp(high))); },
+          queued);
+  connect(this, &COperationDlg::ProgressStepPosted, this, [this](qint64 step) { progress_step_ = step; }, queued);
+  connect(this, &COperationDlg::ProgressStepOncePosted, this,
+          [this] { progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_))); },
+          queued);
+  connect(this, &COperationDlg::ProgressPositionPosted, this,
+          [this](qint64 position) { progress_->setValue(std::min(progress_->maximum(), Clamp(position))); }, queued);
+  connect(this, &COperationDlg::TimedSteppingPosted, this, [this](int period_ms) {
+    stepping_ = period_ms > 0;
+    if (stepping_) {
+      timer_->start(period_ms);
+    } else {
+      timer_->stop();
+    }
+  }, queued);
+  connect(this, &COperationDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
+  connect(this, &COperationDlg::MessagePosted, this, [this](const QString& text) {
+    notifier_.ShowMessage(text.toStdString());
+  }, queued);
   connect(this, &COperationDlg::MismatchPosted, this, &COperationDlg::AnswerMismatch, queued);
   connect(this, &COperationDlg::WorkerEndPosted, this, &COperationDlg::OnWorkerEnd, queued);
 
   connect(timer_, &QTimer::timeout, this, [this] {
-    if (stepping_)
-      progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
+    if (stepping_) progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
   });
   connect(ok_, &QPushButton::clicked, this, &COperationDlg::StartOperationRun);
   connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -184,8 +171,7 @@ void COperationDlg::BuildControls() {
 
   area_group_ = WithId(new QGroupBox(this), kAreaGroupId);
   area_group_->setGeometry(kAreaGroupRect);
-  for (int id :
-       {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+  for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
     auto* box = WithId(new QCheckBox(area_group_), id);
     box->hide();
     connect(box, &QCheckBox::clicked, this, &COperationDlg::OnAreaClicked);
@@ -286,18 +272,16 @@ void COperationDlg::ApplyCaptions() {
 
   const SelectedChip& chip = workbench_.chip;
   const std::int32_t lang = workbench_.LanguageFlag;
-  const Bilingual* box_captions[] = {
-      &kCodeCaption,
-      &kDataCaption,
-      HasEncryptionTable(chip.protocol) ? &kEncryptionCaption : &kUserRowCaption,
-      chip.protocol == 3 ? &kStatusRegCaption : &kFuseCaption,
-      &kUserIdCaption,
-      &kLockCaption};
+  const Bilingual* box_captions[] = {&kCodeCaption,
+                                     &kDataCaption,
+                                     HasEncryptionTable(chip.protocol) ? &kEncryptionCaption : &kUserRowCaption,
+                                     chip.protocol == 3 ? &kStatusRegCaption : &kFuseCaption,
+                                     &kUserIdCaption,
+                                     &kLockCaption};
   const int ids[] = {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId};
   for (int i = 0; i < 6; ++i) Box(ids[i])->setText(Text(*box_captions[i], lang));
   if ((chip.flags & chip_flags::kCalibrationForLibrary) != 0) {
-    Box(kCalibrationBoxId)
-        ->setText(Text(chip.protocol == 4 ? kUniqueValueCaption : kRcCalibrationCaption, lang));
+    Box(kCalibrationBoxId)->setText(Text(chip.protocol == 4 ? kUniqueValueCaption : kRcCalibrationCaption, lang));
   }
   chip_title_->setText(ChipTitle(chip));
   if (code_ == OperationCode::kProgram) {
@@ -336,12 +320,11 @@ void COperationDlg::ApplyAreaRules() {
     icsp_vcc_->hide();
     connection_->hide();
   } else if (chip.protocol == 0) {
-    for (int id :
-         {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+    for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
       set(id, false, false);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{icsp_vcc_, connection_, start_edit_, end_edit_,
-                                                      start_label_, end_label_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{icsp_vcc_, connection_, start_edit_, end_edit_, start_label_,
+                                                      end_label_}) {
       w->hide();
     }
   } else {
@@ -400,8 +383,7 @@ void COperationDlg::ApplyAreaRules() {
       break;
     case OperationCode::kErase:
       remove(kCalibrationBoxId);
-      for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId})
-        Box(id)->hide();
+      for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) Box(id)->hide();
       start_edit_->hide();
       end_edit_->hide();
       end_label_->hide();
@@ -413,12 +395,9 @@ void COperationDlg::ApplyAreaRules() {
     case OperationCode::kProgram:
       if (!workbench_.ProjectOpen && chip.protocol != 0 && !IsSram(chip)) {
         const AreaChoices& c = program_choices_.areas;
-        const std::pair<int, bool> remembered[] = {{kCodeBoxId, c.code},
-                                                   {kDataBoxId, c.data},
-                                                   {kExtraBoxId, c.extra},
-                                                   {kConfigBoxId, c.config},
-                                                   {kUserIdBoxId, c.user_id},
-                                                   {kLockBoxId, c.lock},
+        const std::pair<int, bool> remembered[] = {{kCodeBoxId, c.code},       {kDataBoxId, c.data},
+                                                   {kExtraBoxId, c.extra},     {kConfigBoxId, c.config},
+                                                   {kUserIdBoxId, c.user_id}, {kLockBoxId, c.lock},
                                                    {kCalibrationBoxId, c.calibration}};
         for (const auto& [id, ticked] : remembered) {
           if (!Box(id)->isHidden()) Box(id)->setChecked(ticked);
@@ -429,8 +408,7 @@ void COperationDlg::ApplyAreaRules() {
         }
       }
       break;
-    case OperationCode::kTest:
-      break;
+    case OperationCode::kTest: break;
   }
   LayoutAreaBoxes();
 }
@@ -604,9 +582,7 @@ void COperationDlg::reject() {}
 void COperationDlg::SetStatus(std::string_view text, bool stopped) { Q_EMIT StatusPosted(Qs(text), stopped); }
 void COperationDlg::Log(std::string_view line) { Q_EMIT LogPosted(Qs(line)); }
 void COperationDlg::ClearLog() { Q_EMIT LogClearPosted(); }
-void COperationDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) {
-  Q_EMIT ProgressRangePosted(low, high);
-}
+void COperationDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) { Q_EMIT ProgressRangePosted(low, high); }
 void COperationDlg::SetProgressStep(std::uint32_t step) { Q_EMIT ProgressStepPosted(step); }
 void COperationDlg::StepProgress() { Q_EMIT ProgressStepOncePosted(); }
 void COperationDlg::SetProgressPosition(std::uint32_t position) { Q_EMIT ProgressPositionPosted(position); }

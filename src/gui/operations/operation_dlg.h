@@ -87,8 +87,8 @@ class COperationDlg : public QDialog, private OperationReporter {
 
   // `options` are the main view's option boxes (range included) at the
   // moment the command was given.
-  COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAreaChoices& program_choices,
-                OperationCode code, const OperationOptions& options, QWidget* parent = nullptr);
+  COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAreaChoices& program_choices, OperationCode code,
+                const OperationOptions& options, QWidget* parent = nullptr);
   ~COperationDlg() override;
 
   OperationCode Code() const { return code_; }
@@ -100,9 +100,7 @@ class COperationDlg : public QDialog, private OperationReporter {
   QString ProgressText() const;
 
   // Who answers the mismatch prompt; the default runs CMismatchDlg.
-  void SetMismatchPrompt(std::function<MismatchChoice(const QString&)> prompt) {
-    prompt_ = std::move(prompt);
-  }
+  void SetMismatchPrompt(std::function<MismatchChoice(const QString&)> prompt) { prompt_ = std::move(prompt); }
 
   // OK, Enter or Space: the start sequence and the worker.
   void StartOperationRun();

@@ -1,11 +1,10 @@
 // JEDEC fuse maps: the reader's state machine field by field, the writer's
 // rows and checksums, and galette's files read, written and read back.
-#include "core/files/jedec.h"
-
 #include <gtest/gtest.h>
 
 #include "../support/test_chips.h"
 #include "core/files/file_save.h"
+#include "core/files/jedec.h"
 
 namespace brenvo {
 namespace {
@@ -85,8 +84,7 @@ TEST(JedecWriter, AllZeroMapWritesOnlyTheShortLastRow) {
   std::vector<std::uint8_t> fuses(2194, 0);
   const std::string text = JedecText(chip, fuses, FixedTime());
   std::string body =
-      "\r\nDevice    :    GAL16V8\r\nCreated By:    https://www.brenvo.com\r\nDate      :    2026-12-16 "
-      "09:05\r\n"
+      "\r\nDevice    :    GAL16V8\r\nCreated By:    https://www.brenvo.com\r\nDate      :    2026-12-16 09:05\r\n"
       "*QP20\r\n*QF2194\r\n*G0\r\n*F0\r\n*L02176 000000000000000000\r\n*C0000\r\n";
   unsigned sum = 3;
   for (char c : body) sum += static_cast<std::uint8_t>(c);
@@ -110,8 +108,8 @@ int ReadWriteAndReadBack(const std::filesystem::path& dir) {
     std::uint32_t fuses;
     std::uint8_t variant;
   };
-  const Device devices[] = {
-      {"GAL16V8", 2194, 1}, {"GAL20V8", 2706, 4}, {"GAL22V10", 5892, 8}, {"GAL20RA10", 3274, 6}};
+  const Device devices[] = {{"GAL16V8", 2194, 1}, {"GAL20V8", 2706, 4}, {"GAL22V10", 5892, 8},
+                            {"GAL20RA10", 3274, 6}};
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".jed") continue;
