@@ -9,6 +9,7 @@
 #include "core/buffers/buffers.h"
 #include "core/buffers/config_block.h"
 #include "core/buffers/edit_commands.h"
+#include "core/buffers/edit_history.h"
 #include "core/catalogue/selected_chip.h"
 #include "core/common/text.h"
 #include "core/config/config_state.h"
@@ -45,6 +46,8 @@ struct Workbench {
   // The hex editor's cursor, block selection and remembered find/go-to
   // values, shared by the buffer list and the edit dialogs.
   HexEditorState hex_editor;
+  // Undo and redo of the buffer edits, and whether there are unsaved ones.
+  EditHistory edits;
   ConfigBlock config_block;
   ConfigState config;
 

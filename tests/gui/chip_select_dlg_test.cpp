@@ -62,6 +62,28 @@ class ChipSelectDlgTest : public QObject {
     QCOMPARE(dialog.windowTitle(), QString("Select Device"));
   }
 
+  // The dialog opens with the search field focused and the chip in use
+  // selected, and "IC Total" counts what the filter lets through.
+  void OpensOnTheChipInUseAndCountsTheFilter() {
+    FakeCatalogue catalogue = SmallCatalogue();
+    ChipDialogState state;
+    CChipSelectDlg dialog(&catalogue, state, 0);
+    dialog.PreselectChip(1, 1);  // WINBOND W25Q80, not the remembered positions
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(List(&dialog, 1219)->currentRow(), 1);
+    QCOMPARE(List(&dialog, 1220)->currentItem()->text(), QString("W25Q80"));
+    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, 1033));
+    QCOMPARE(dialog.focusWidget(), search);
+    auto* total = qobject_cast<QLabel*>(FindControl(&dialog, 1230));
+    QCOMPARE(total->text(), QString("6"));
+    QTest::keyClicks(search, "W2");
+    QCOMPARE(total->text(), QString("2"));
+    search->clear();
+    QTest::keyClicks(search, "nothing");
+    QCOMPARE(total->text(), QString("0"));
+  }
+
   void SearchRefillsOnEveryKeystrokeWithBlanksRemoved() {
     FakeCatalogue catalogue = SmallCatalogue();
     ChipDialogState state;

@@ -549,9 +549,9 @@ class FileCommandsTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("hex without extension") << "dump" << 2 << "dump.HEX";
+    QTest::newRow("hex without extension") << "dump" << 2 << "dump.hex";
     QTest::newRow("hex typed in lower case") << "dump.hex" << 2 << "dump.hex";
-    QTest::newRow("binary without extension") << "dump" << 1 << "dump.BIN";
+    QTest::newRow("binary without extension") << "dump" << 1 << "dump.bin";
   }
   void SaveAppendsTheExtensionUnlessTyped() {
     QFETCH(QString, typed);
@@ -582,12 +582,12 @@ class FileCommandsTest : public QObject {
   }
 
   void SaveAsksBeforeReplacingTheFileTheExtensionNames() {
-    // The file dialog asked about "dump"; the save writes "dump.HEX", which
+    // The file dialog asked about "dump"; the save writes "dump.hex", which
     // exists, so that name is asked about too and a No keeps the file.
     Workbench wb;
     RecordingNotifier notifier;
     ViewBench bench(wb, notifier, test::MakeChip("SMALL", 1, 10, 16));
-    const QString existing = bench.dir.filePath("dump.HEX");
+    const QString existing = bench.dir.filePath("dump.hex");
     {
       QFile file(existing);
       QVERIFY(file.open(QIODevice::WriteOnly));
@@ -695,7 +695,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(filters, QStringList({"BIN Files (*.BIN *.bin)", "INTEL_HEX_Files (*.HEX *.hex)"}));
     QCOMPARE(first_filter, filters.value(0));
     QCOMPARE(bench.files()->SaveFilterIndex(), 2);
-    QVERIFY(ReadFile(bench.dir.filePath("dump.HEX")).endsWith(":00000001FF\r\n"));
+    QVERIFY(ReadFile(bench.dir.filePath("dump.hex")).endsWith(":00000001FF\r\n"));
 
     act = [&](QFileDialog& dialog) {
       dialog.selectNameFilter(filters.value(0));

@@ -286,13 +286,26 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.view->TopRow(), 0u);
     QVERIFY(f.HexOver(0, 1));
 
-    // The wheel keeps the editor on its row and column, over the new cell.
-    QWheelEvent wheel(QPointF(100, 100), f.List()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f.List(), &wheel);
+    // The wheel keeps the editor on its address: a cell scrolled out of
+    // sight closes it, a cell still shown carries it along, and what is
+    // typed next lands on that address.
+    const auto wheel_down = [&f] {
+      QWheelEvent wheel(QPointF(100, 100), f.List()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(f.List(), &wheel);
+    };
+    wheel_down();
     QCOMPARE(f.view->TopRow(), 3u);
-    QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x30u);
-    QCOMPARE(f.Hex()->text(), QString("FF"));
+    QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x00u);
+    QVERIFY(!f.HexShown());
+    f.Click(5, 2);
+    QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x81u);
+    wheel_down();
+    QCOMPARE(f.view->TopRow(), 6u);
+    QVERIFY(f.HexOver(2, 2));
+    QTest::keyClicks(f.Hex(), "5A");
+    QCOMPARE(f.Code()[0x81], std::uint8_t{0x5A});
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
     QVERIFY(f.HexShown());
     // The scroll bar hides it.
     f.view->BufferScrollBar()->setValue(7);

@@ -1,7 +1,8 @@
 // The main frame: the menus laid out and relabelled from the relabel table in
 // both languages, the check marks and the toolbar that follow language.dat,
 // the toolbar order and tooltips, the view's controls relabelled with the
-// menus, the address pane in both forms, and the title and fixed size.
+// menus, the address pane in both forms, the title, and a window that can
+// be resized and maximised but not made smaller than the form.
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -178,12 +179,16 @@ class MainFrameTest : public QObject {
     QVERIFY(f.frame->Command(cmd::kFind)->isEnabled());
   }
 
-  void FrameHasTheTitleAndOneSize() {
+  void FrameHasTheTitleAndGrows() {
     Fixture f;
     f.frame->show();
-    QCOMPARE(f.frame->windowTitle(), QString("Brenvo v6.00"));
-    QVERIFY(!(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(f.frame->minimumSize(), f.frame->maximumSize());
+    QCOMPARE(f.frame->windowTitle(), QString("Brenvo v6.00[*]"));
+    QVERIFY(!f.frame->isWindowModified());
+    QVERIFY(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(f.frame->minimumSize() != f.frame->maximumSize());
+    const QSize form = f.frame->View()->minimumSize();
+    f.frame->resize(f.frame->size() + QSize(200, 300));
+    QTRY_VERIFY(f.frame->View()->height() >= form.height() + 250);
   }
 };
 

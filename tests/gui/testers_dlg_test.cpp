@@ -324,6 +324,38 @@ class TestersDlgTest : public QObject {
       if (fault != nullptr) QCOMPARE(status, QString("03# Addr.Bus Short Circuit Test Error!"));
     }
   }
+
+  // With all four tests unticked the SRAM test does not start (it would
+  // pass having tested nothing); the user is told why.
+  void SramTestRefusesToRunNoTest() {
+    Bench b(ChipNamed("62256"));
+    SelectChip(b.wb, ChipNamed("62256"));
+    ProgramAreaChoices choices;
+    COperationDlg dialog(b.wb, b.notifier, choices, OperationCode::kTest, OperationOptions{});
+    dialog.show();
+    for (int id : {COperationDlg::kDataBoxId, COperationDlg::kConfigBoxId, COperationDlg::kUserIdBoxId,
+                   COperationDlg::kLockBoxId}) {
+      Control<QCheckBox>(&dialog, id)->setChecked(false);
+    }
+    QSignalSpy finished(&dialog, &COperationDlg::OperationFinished);
+    b.notifier.messages.clear();
+    Control<QPushButton>(&dialog, COperationDlg::kOkId)->click();
+    QVERIFY(!finished.wait(500));
+    QCOMPARE(b.notifier.messages, std::vector<std::string>{"Tick at least one of the four tests first!"});
+    // One test ticked runs.
+    Control<QCheckBox>(&dialog, COperationDlg::kLockBoxId)->setChecked(true);
+    Control<QPushButton>(&dialog, COperationDlg::kOkId)->click();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().first().toBool(), false);
+    // Half way through a run the bar tells the percentage, the time taken
+    // and the time left.
+    auto* bar = Control<QProgressBar>(&dialog, COperationDlg::kProgressBarId);
+    bar->setRange(0, 100);
+    bar->setValue(50);
+    QVERIFY2(bar->text().startsWith(QStringLiteral("50%   elapsed 0:")) &&
+                 bar->text().contains(QStringLiteral("remaining 0:")),
+             qPrintable(bar->text()));
+  }
 };
 
 QTEST_MAIN(TestersDlgTest)

@@ -106,6 +106,7 @@ std::string WriteHexCell(Workbench& wb, int area, std::uint32_t cell, std::strin
 
   if (layout == CellLayout::kWords) {
     const std::uint32_t low = 2 * cell;
+    wb.edits.Record(wb, area, low, 2, /*merge=*/true);
     if (hex && text.empty()) {
       StoreTyped(wb, view, low, view.data[low]);
       StoreTyped(wb, view, low + 1, view.data[low + 1]);
@@ -114,8 +115,10 @@ std::string WriteHexCell(Workbench& wb, int area, std::uint32_t cell, std::strin
       StoreTyped(wb, view, low + 1, static_cast<std::uint8_t>(value >> 8));
     }
   } else {
+    wb.edits.Record(wb, area, cell, 1, /*merge=*/true);
     StoreTyped(wb, view, cell, hex && text.empty() ? view.data[cell] : static_cast<std::uint8_t>(value));
   }
+  wb.edits.DropIfUnchanged(wb);
   return message;
 }
 
@@ -142,7 +145,9 @@ std::optional<std::uint32_t> CharacterByte(const Workbench& wb, int area, std::u
 void WriteCharacter(Workbench& wb, int area, std::uint32_t byte, std::uint8_t value) {
   const AreaView view = AreaBuffer(wb, area);
   if (byte >= view.length) return;
+  wb.edits.Record(wb, area, byte, 1);
   StoreTyped(wb, view, byte, value);
+  wb.edits.DropIfUnchanged(wb);
 }
 
 char PrintableCharacter(std::uint8_t byte) {
@@ -198,6 +203,40 @@ std::optional<std::span<const std::uint8_t>> DecodeClipboardBlock(std::span<cons
   return block.subspan(4, length);
 }
 
+std::string ClipboardHexText(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text += i % 16 == 0 ? '\n' : ' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+std::optional<std::vector<std::uint8_t>> ParseClipboardHexText(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  std::size_t i = 0;
+  const auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; };
+  while (i < text.size()) {
+    if (separator(text[i])) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+    if (i >= text.size()) return std::nullopt;  // a "0x" with nothing after it
+    const int high = i < text.size() ? HexDigitValue(text[i]) : -1;
+    const int low = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    if (i + 2 < text.size() && !separator(text[i + 2])) return std::nullopt;  // three digits: not bytes
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    i += 2;
+  }
+  if (bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
 PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area,
                        std::span<const std::uint8_t> bytes) {
   const AreaView view = AreaBuffer(wb, area);
@@ -208,6 +247,7 @@ PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area,
   result.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(start, UINT32_MAX));
   if (start >= view.length) return result;
   const std::size_t count = std::min<std::size_t>(bytes.size(), view.length - start);
+  wb.edits.Record(wb, area, start, count);
   std::uint32_t sum = wb.buffers.BufferSum;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t& at = view.data[start + i];
@@ -215,6 +255,7 @@ PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area,
     at = bytes[i];
   }
   wb.buffers.BufferSum = sum;
+  wb.edits.DropIfUnchanged(wb);
   result.written = static_cast<std::uint32_t>(count);
   return result;
 }

@@ -93,6 +93,14 @@ std::vector<std::uint8_t> EncodeClipboardBlock(std::span<const std::uint8_t> byt
 // is cut to what is there; fewer than 4 bytes is no block at all.
 std::optional<std::span<const std::uint8_t>> DecodeClipboardBlock(std::span<const std::uint8_t> block);
 
+// The bytes as hexadecimal text, 16 a line ("DE AD BE EF"), for programs
+// that do not know the private format.
+std::string ClipboardHexText(std::span<const std::uint8_t> bytes);
+// Hexadecimal text as bytes: pairs of digits, blanks, commas and line ends
+// between them, an optional "0x" before each; nullopt for anything else or
+// an empty text.
+std::optional<std::vector<std::uint8_t>> ParseClipboardHexText(std::string_view text);
+
 struct PasteResult {
   std::uint32_t start = 0;    // first byte written (the view positions on it)
   std::uint32_t written = 0;  // bytes written

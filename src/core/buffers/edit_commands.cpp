@@ -219,6 +219,7 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
     default:
       return Fail(Text(wb, texts::kErrorMode));
   }
+  wb.edits.Record(wb, area, start, end - start + 1);
   if (period == 0) {
     std::minstd_rand random(tick_count == 0 ? 1 : tick_count);
     for (std::uint64_t i = start; i <= end; ++i) view.data[i] = static_cast<std::uint8_t>(random() >> 8);
@@ -234,6 +235,7 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
     }
   }
   ShowBufferSum(wb);
+  wb.edits.DropIfUnchanged(wb);
   EditResult r;
   r.ok = true;
   return r;

@@ -13,8 +13,10 @@ namespace brenvo {
 
 namespace {
 
+// A name typed without the extension gets it in lower case, as Linux users
+// name their files; either case typed counts as present.
 void AppendUnlessPresent(std::string& path, const char* upper, const char* lower) {
-  if (path.find(upper) == std::string::npos && path.find(lower) == std::string::npos) path += upper;
+  if (path.find(upper) == std::string::npos && path.find(lower) == std::string::npos) path += lower;
 }
 
 }  // namespace

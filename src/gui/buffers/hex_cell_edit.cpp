@@ -45,6 +45,22 @@ CCellEditBase::CCellEditBase(QWidget* parent) : QLineEdit(parent) {
   hide();
 }
 
+std::optional<CellMove> CCellEditBase::NavigationMove(const QKeyEvent* event) {
+  const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+  switch (event->key()) {
+    case Qt::Key_PageUp:
+      return CellMove::kPageUp;
+    case Qt::Key_PageDown:
+      return CellMove::kPageDown;
+    case Qt::Key_Home:
+      return ctrl ? CellMove::kFirst : CellMove::kRowStart;
+    case Qt::Key_End:
+      return ctrl ? CellMove::kLast : CellMove::kRowEnd;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool CCellEditBase::IsSwallowedKey(int key) {
   switch (key) {
     case Qt::Key_Backspace:
@@ -108,6 +124,10 @@ void CHexCellEdit::Load(const QString& text) {
 int CHexCellEdit::CaretCharacter() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 void CHexCellEdit::keyPressEvent(QKeyEvent* event) {
+  if (const auto move = NavigationMove(event)) {
+    Q_EMIT MoveRequested(*move);
+    return;
+  }
   if (HasCommandModifier(event)) {
     event->ignore();
     return;
@@ -231,6 +251,10 @@ void CCharCellEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void CCharCellEdit::keyPressEvent(QKeyEvent* event) {
+  if (const auto move = NavigationMove(event)) {
+    Q_EMIT MoveRequested(*move);
+    return;
+  }
   if (HasCommandModifier(event)) {
     event->ignore();
     return;

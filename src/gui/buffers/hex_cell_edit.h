@@ -6,11 +6,14 @@
 
 #include <QLineEdit>
 #include <cstdint>
+#include <optional>
 
 namespace brenvo::gui {
 
 // Where a key asks the cursor to go.
-enum class CellMove { kNext, kPrevious, kUp, kDown };
+// kPageUp/kPageDown move a screen of rows, kRowStart/kRowEnd to the first
+// and last cell of the row, kFirst/kLast to the area's first and last cell.
+enum class CellMove { kNext, kPrevious, kUp, kDown, kPageUp, kPageDown, kRowStart, kRowEnd, kFirst, kLast };
 
 // Shared behaviour: hidden when the focus leaves, Tab never moves the focus,
 // Ctrl shortcuts belong to the list, no menu of its own (the list's context
@@ -30,6 +33,8 @@ class CCellEditBase : public QLineEdit {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   // Backspace, Tab, Home, End and Delete do nothing in either editor.
   static bool IsSwallowedKey(int key);
+  // Page Up/Down, Home/End and Ctrl+Home/End move the cursor.
+  static std::optional<CellMove> NavigationMove(const QKeyEvent* event);
 };
 
 class CHexCellEdit : public CCellEditBase {

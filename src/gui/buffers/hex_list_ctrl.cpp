@@ -89,6 +89,7 @@ CHexListCtrl::CHexListCtrl(QWidget* parent) : QWidget(parent) {
   for (const auto& s : shortcuts) {
     auto* shortcut = new QShortcut(s.keys, this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    own_shortcuts_.push_back(shortcut);
     const int id = s.id;
     connect(shortcut, &QShortcut::activated, this, [this, id] {
       // The keys follow the context menu: a fuse map takes none of the
@@ -98,6 +99,10 @@ CHexListCtrl::CHexListCtrl(QWidget* parent) : QWidget(parent) {
       Q_EMIT CommandTriggered(id);
     });
   }
+}
+
+void CHexListCtrl::SetOwnShortcutsEnabled(bool enabled) {
+  for (QShortcut* shortcut : own_shortcuts_) shortcut->setEnabled(enabled);
 }
 
 void CHexListCtrl::SetDisplayUnit(int unit) {
@@ -157,8 +162,11 @@ int CHexListCtrl::ColumnLeft(int column) const {
   return x;
 }
 
-int CHexListCtrl::RowHeight() const { return std::max(1, (height() - 15) / kVisibleRows); }
-int CHexListCtrl::HeaderHeight() const { return height() - kVisibleRows * RowHeight(); }
+// Rows are kRowPitch pixels or a little more; a taller list shows more of
+// them, never fewer than kVisibleRows.
+int CHexListCtrl::VisibleRows() const { return std::max(kVisibleRows, (height() - 15) / kRowPitch); }
+int CHexListCtrl::RowHeight() const { return std::max(1, (height() - 15) / VisibleRows()); }
+int CHexListCtrl::HeaderHeight() const { return height() - VisibleRows() * RowHeight(); }
 
 std::optional<BufferCell> CHexListCtrl::Byte(std::uint32_t index) const {
   if (!provider_) return std::nullopt;
@@ -224,7 +232,7 @@ void CHexListCtrl::paintEvent(QPaintEvent*) {
 
   const int ascii = columns - 1;
   const int char_pitch = unit_ == kUnitBits ? 5 : 9;
-  for (int row = 0; row < kVisibleRows; ++row) {
+  for (int row = 0; row < VisibleRows(); ++row) {
     const int y = header + row * row_height;
     const std::uint64_t first_cell = (std::uint64_t{top_row_} + static_cast<std::uint64_t>(row)) *
                                      static_cast<std::uint64_t>(CellsPerRow());
@@ -284,10 +292,28 @@ void CHexListCtrl::wheelEvent(QWheelEvent* event) {
   const int notches = wheel_remainder_ / 120;
   wheel_remainder_ -= notches * 120;
   if (notches == 0) return;
+  const std::int64_t cursor_row = std::int64_t{top_row_} + cursor_row_;
   ScrollBy(-notches * 3, true);
-  // An open editor stays on its row and column and takes the cell now under it.
-  if (hex_edit_ != nullptr && hex_edit_->isVisible()) OpenCell(cursor_row_, cursor_column_, false);
-  if (char_edit_ != nullptr && char_edit_->isVisible()) OpenCharacter(cursor_row_, cursor_char_, false);
+  // An open editor stays on its cell, so what is typed next goes to the
+  // address the status bar shows; a cell scrolled out of sight closes it.
+  const std::int64_t visible = cursor_row - std::int64_t{top_row_};
+  const bool shown = visible >= 0 && visible < VisibleRows();
+  if (hex_edit_ != nullptr && hex_edit_->isVisible()) {
+    if (shown) {
+      cursor_row_ = static_cast<int>(visible);
+      hex_edit_->setGeometry(CellRect(cursor_row_, cursor_column_).adjusted(1, 1, -1, -1));
+    } else {
+      HideEditors();
+    }
+  }
+  if (char_edit_ != nullptr && char_edit_->isVisible()) {
+    if (shown) {
+      cursor_row_ = static_cast<int>(visible);
+      char_edit_->setGeometry(CharacterRect(cursor_row_, cursor_char_).adjusted(0, 1, 0, -1));
+    } else {
+      HideEditors();
+    }
+  }
 }
 
 QRect CHexListCtrl::CellRect(int row, int column) const {
@@ -303,7 +329,7 @@ QRect CHexListCtrl::CharacterRect(int row, int character) const {
 std::optional<CHexListCtrl::Hit> CHexListCtrl::HitTest(QPoint point) const {
   if (point.y() < HeaderHeight() || point.x() < 0) return std::nullopt;
   const int row = (point.y() - HeaderHeight()) / RowHeight();
-  if (row >= kVisibleRows) return std::nullopt;
+  if (row >= VisibleRows()) return std::nullopt;
   for (int c = 0; c < ColumnCount(); ++c) {
     if (point.x() < ColumnLeft(c) + ColumnWidth(c)) return Hit{row, c};
   }
@@ -379,7 +405,7 @@ void CHexListCtrl::OpenCell(int row, int column, bool clear_selection) {
   cursor_row_ = row;
   cursor_column_ = column;
   const std::uint64_t cell = CellIndex(row, column);
-  if (row < 0 || row >= kVisibleRows || cell >= AreaLimit(*workbench_, area_)) {
+  if (row < 0 || row >= VisibleRows() || cell >= AreaLimit(*workbench_, area_)) {
     BeyondTheEnd();
     return;
   }
@@ -401,9 +427,10 @@ void CHexListCtrl::OpenCharacter(int row, int character, bool clear_selection) {
   cursor_row_ = row;
   cursor_char_ = character;
   std::uint32_t cell = 0;
-  const auto byte = row < 0 || row >= kVisibleRows
-                        ? std::nullopt
-                        : CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(row), character, &cell);
+  const auto byte =
+      row < 0 || row >= VisibleRows()
+          ? std::nullopt
+          : CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(row), character, &cell);
   if (!byte) {
     BeyondTheEnd();
     return;
@@ -429,8 +456,45 @@ void CHexListCtrl::ScrollBy(int rows, bool wheel) {
 std::int64_t CHexListCtrl::BringIntoView(std::int64_t row) {
   const std::int64_t top = top_row_;
   if (row < top) ScrollBy(static_cast<int>(row - top), false);
-  if (row >= top + kVisibleRows) ScrollBy(static_cast<int>(row - (top + kVisibleRows - 1)), false);
+  if (row >= top + VisibleRows()) ScrollBy(static_cast<int>(row - (top + VisibleRows() - 1)), false);
   return row - std::int64_t{top_row_};
+}
+
+void CHexListCtrl::JumpTo(CellMove move, int columns_per_cell, std::int64_t* row, int* column) const {
+  const std::uint64_t per_row = static_cast<std::uint64_t>(CellsPerRow());
+  const int columns = static_cast<int>(per_row) * columns_per_cell;
+  const std::uint64_t last_cell = std::max<std::uint64_t>(AreaLimit(*workbench_, area_), 1) - 1;
+  const auto last_row = static_cast<std::int64_t>(last_cell / per_row);
+  const int last_column = static_cast<int>(last_cell % per_row + 1) * columns_per_cell;
+  switch (move) {
+    case CellMove::kPageUp:
+      *row = std::max<std::int64_t>(*row - VisibleRows(), 0);
+      break;
+    case CellMove::kPageDown:
+      *row = std::min<std::int64_t>(*row + VisibleRows(), last_row);
+      break;
+    case CellMove::kRowStart:
+      *column = 1;
+      break;
+    case CellMove::kRowEnd:
+      *column = columns;
+      break;
+    case CellMove::kFirst:
+      *row = 0;
+      *column = 1;
+      break;
+    case CellMove::kLast:
+      *row = last_row;
+      *column = columns;
+      break;
+    default:
+      break;
+  }
+  // The last row may be short: stay on its last cell.
+  if (*row >= last_row) {
+    *row = last_row;
+    *column = std::min(*column, last_column);
+  }
 }
 
 void CHexListCtrl::MoveCell(CellMove move) {
@@ -453,10 +517,11 @@ void CHexListCtrl::MoveCell(CellMove move) {
       break;
     case CellMove::kUp: --row; break;
     case CellMove::kDown: ++row; break;
+    default: JumpTo(move, 1, &row, &column); break;
   }
   if (row < 0) return;  // nothing above the area's first row
   const std::int64_t visible = BringIntoView(row);
-  if (visible < 0 || visible >= kVisibleRows) {
+  if (visible < 0 || visible >= VisibleRows()) {
     BeyondTheEnd();
     return;
   }
@@ -482,10 +547,17 @@ void CHexListCtrl::MoveCharacter(CellMove move) {
       break;
     case CellMove::kUp: --row; break;
     case CellMove::kDown: ++row; break;
+    default: {
+      // The character column has 16 characters a row whatever the layout.
+      int column = character + 1;
+      JumpTo(move, std::max(1, 16 / CellsPerRow()), &row, &column);
+      character = column - 1;
+      break;
+    }
   }
   if (row < 0) return;
   const std::int64_t visible = BringIntoView(row);
-  if (visible < 0 || visible >= kVisibleRows) {
+  if (visible < 0 || visible >= VisibleRows()) {
     BeyondTheEnd();
     return;
   }
@@ -606,8 +678,12 @@ void CHexListCtrl::Copy() {
     const std::vector<std::uint8_t> block =
         EncodeClipboardBlock({bytes + range->first, std::size_t{range->last} - range->first + 1});
     auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kClipboardFormat),
-                  QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+    mime->setData(
+        QString::fromLatin1(kClipboardFormat),
+        QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+    // Text editors and other hex tools take the bytes as hexadecimal text.
+    mime->setText(QString::fromStdString(
+        ClipboardHexText({bytes + range->first, std::size_t{range->last} - range->first + 1})));
     clipboard->setMimeData(mime);
     // The clipboard does not report failure; reading the block back does.
     const QMimeData* now = clipboard->mimeData();
@@ -624,17 +700,28 @@ void CHexListCtrl::Copy() {
 void CHexListCtrl::Paste() {
   if (workbench_ == nullptr || ProtectionGuard(*workbench_, *notifier_)) return;
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-  if (mime == nullptr || !mime->hasFormat(QString::fromLatin1(kClipboardFormat))) return;
-  const QByteArray raw = mime->data(QString::fromLatin1(kClipboardFormat));
-  const auto bytes =
-      DecodeClipboardBlock({reinterpret_cast<const std::uint8_t*>(raw.constData()), static_cast<std::size_t>(raw.size())});
+  if (mime == nullptr) return;
+  std::optional<std::span<const std::uint8_t>> bytes;
+  QByteArray raw;
+  std::vector<std::uint8_t> from_text;
+  if (mime->hasFormat(QString::fromLatin1(kClipboardFormat))) {
+    raw = mime->data(QString::fromLatin1(kClipboardFormat));
+    bytes = DecodeClipboardBlock(
+        {reinterpret_cast<const std::uint8_t*>(raw.constData()), static_cast<std::size_t>(raw.size())});
+  } else if (mime->hasText()) {
+    // Bytes copied as hexadecimal text by another tool ("DE AD BE EF").
+    auto parsed = ParseClipboardHexText(mime->text().toStdString());
+    if (!parsed) return;
+    from_text = std::move(*parsed);
+    bytes = std::span<const std::uint8_t>(from_text);
+  }
   // The configuration area has no bytes to paste into.
   if (!bytes || AreaBuffer(*workbench_, area_).length == 0) return;
   HideEditors();
   const PasteResult result = PasteBlock(*workbench_, workbench_->hex_editor, area_, *bytes);
   // The start's row: bytes and words have 16 bytes a row, the fuse map 32.
   const std::uint32_t row = result.start / (unit_ == kUnitBits ? 32u : 16u);
-  const bool visible = row >= top_row_ && row - top_row_ < static_cast<std::uint32_t>(kVisibleRows);
+  const bool visible = row >= top_row_ && row - top_row_ < static_cast<std::uint32_t>(VisibleRows());
   Q_EMIT BufferCommandRequested(visible ? 129 : 128, result.start);
 }
 

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMenu;
+class QShortcut;
 
 namespace brenvo {
 struct Workbench;
@@ -41,12 +43,17 @@ class CHexListCtrl : public QWidget {
   Q_OBJECT
 
  public:
+  // The rows of the form's list; a taller list shows more (VisibleRows).
   static constexpr int kVisibleRows = 16;
+  static constexpr int kRowPitch = 18;
 
   explicit CHexListCtrl(QWidget* parent = nullptr);
 
   // 0 bytes, 1 words, 2 bits; the columns follow.
   void SetDisplayUnit(int unit);
+  // The list's own Ctrl+C/V/F/G/B and F3; a window whose actions carry the
+  // same keys turns them off (two owners of a key would make it ambiguous).
+  void SetOwnShortcutsEnabled(bool enabled);
   int DisplayUnit() const { return unit_; }
   void SetProvider(CellProvider provider);
   void SetTopRow(std::uint32_t row);
@@ -55,6 +62,7 @@ class CHexListCtrl : public QWidget {
   int ColumnCount() const;
   QString ColumnCaption(int column) const;
   int ColumnWidth(int column) const;
+  int VisibleRows() const;
   int RowHeight() const;
   int HeaderHeight() const;
   // The text of one visible row's column, as drawn.
@@ -132,6 +140,9 @@ class CHexListCtrl : public QWidget {
   void SetCurrentAddress(std::uint32_t address);
   void BeyondTheEnd();
   void MoveCell(CellMove move);
+  // The area row and column (from 1; a cell spans `columns_per_cell`
+  // columns) that a page or jump move reaches, kept inside the area.
+  void JumpTo(CellMove move, int columns_per_cell, std::int64_t* row, int* column) const;
   void MoveCharacter(CellMove move);
   // Scrolls through the view until area row `row` is visible; its visible
   // row afterwards (outside 0..15 when the view could not scroll).
@@ -159,6 +170,7 @@ class CHexListCtrl : public QWidget {
   bool left_down_ = false;
   bool dragging_ = false;
   QPoint press_point_;
+  std::vector<QShortcut*> own_shortcuts_;
 };
 
 }  // namespace brenvo::gui

@@ -144,8 +144,11 @@ CChipSelectDlg::CChipSelectDlg(const Catalogue* catalogue, ChipDialogState& stat
   search_->setText(SearchTextOf(working_));
   if (QAbstractButton* radio = types_->button(std::clamp(working_.type_filter, 0, 5))) radio->setChecked(true);
   FillLists();
-  total_->setText(QString::number(catalogue_ != nullptr ? catalogue_->ChipTotal() : 0));
+  if (catalogue_ == nullptr) ShowTotal();
   Relabel(language_flag);
+  // Typing a part number is the usual first step.
+  search_->setFocus(Qt::OtherFocusReason);
+  search_->selectAll();
 
   connect(types_, &QButtonGroup::idClicked, this, &CChipSelectDlg::OnTypeChanged);
   connect(search_, &QLineEdit::textEdited, this, &CChipSelectDlg::OnSearchEdited);
@@ -175,6 +178,7 @@ void CChipSelectDlg::FillLists() {
   const std::string key = SearchKey();
   mfcs_ = catalogue_->MatchingManufacturers(key, working_.type_filter);
   if (mfcs_.size() > 300) mfcs_.resize(300);
+  ShowTotal();
   if (mfcs_.empty()) {
     logo_->setPixmap(DefaultPicture());
     full_name_->clear();
@@ -198,6 +202,44 @@ void CChipSelectDlg::FillLists() {
     }
   }
   filling_ = false;
+}
+
+void CChipSelectDlg::PreselectChip(std::int32_t mfc, std::int32_t chip) {
+  const auto mfc_at = std::find(mfcs_.begin(), mfcs_.end(), mfc);
+  if (mfc_at == mfcs_.end()) return;
+  const int mfc_row = static_cast<int>(mfc_at - mfcs_.begin());
+  filling_ = true;
+  if (mfc_list_->currentRow() != mfc_row) {
+    mfc_list_->setCurrentRow(mfc_row);
+    ShowManufacturer(mfc_row);
+    FillChips();
+  }
+  const auto chip_at = std::find(chips_.begin(), chips_.end(), chip);
+  if (chip_at != chips_.end()) {
+    const int chip_row = static_cast<int>(chip_at - chips_.begin());
+    chip_list_->setCurrentRow(chip_row);
+    chip_list_->scrollToItem(chip_list_->item(chip_row), QAbstractItemView::PositionAtCenter);
+    working_.mfc_position = mfc_row;
+    working_.chip_position = chip_row;
+  }
+  mfc_list_->scrollToItem(mfc_list_->item(mfc_row), QAbstractItemView::PositionAtCenter);
+  filling_ = false;
+}
+
+void CChipSelectDlg::ShowTotal() {
+  if (catalogue_ == nullptr) {
+    total_->setText(QStringLiteral("0"));
+    return;
+  }
+  // Without a filter the catalogue's total; with one, the chips it lets through.
+  const std::string key = SearchKey();
+  if (key.empty() && working_.type_filter == 0) {
+    total_->setText(QString::number(catalogue_->ChipTotal()));
+    return;
+  }
+  std::size_t matching = 0;
+  for (std::int32_t mfc : mfcs_) matching += catalogue_->MatchingChips(key, mfc, working_.type_filter).size();
+  total_->setText(QString::number(matching));
 }
 
 void CChipSelectDlg::FillChips() {

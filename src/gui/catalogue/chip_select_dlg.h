@@ -39,7 +39,13 @@ class CChipSelectDlg : public QDialog {
  public Q_SLOTS:
   void accept() override;
 
+  // Selects the chip in use when the current filter lists it (the
+  // remembered list positions may belong to another choice, made before a
+  // recent-list pick or a project changed the chip).
+  void PreselectChip(std::int32_t mfc, std::int32_t chip);
+
  private:
+  void ShowTotal();
   void FillLists();
   void FillChips();
   void ShowManufacturer(int position);

@@ -58,16 +58,20 @@ std::optional<FileDialogChoice> CFileCommands::AskPath(const FileDialogRequest& 
   if (ask_path_) return ask_path_(request);
   QFileDialog dialog(view_, request.title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilters(request.filters);
-  dialog.selectNameFilter(request.filters.value(request.filter_index - 1));
+  // "*.*" matches only names with a dot on this system; all files means all.
+  QStringList shown = request.filters;
+  for (QString& filter : shown) filter.replace(QStringLiteral("(*.*)"), QStringLiteral("(*.* *)"));
+  dialog.setNameFilters(shown);
+  dialog.selectNameFilter(shown.value(request.filter_index - 1));
   if (request.save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
+    if (!request.proposed.isEmpty()) dialog.selectFile(request.proposed);
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const qsizetype chosen = request.filters.indexOf(dialog.selectedNameFilter());
+  const qsizetype chosen = shown.indexOf(dialog.selectedNameFilter());
   return FileDialogChoice{dialog.selectedFiles().first(), chosen < 0 ? 1 : static_cast<int>(chosen) + 1};
 }
 
@@ -89,10 +93,15 @@ void CFileCommands::OpenFile() {
   const std::optional<FileDialogChoice> choice = AskPath(request);
   if (!choice || choice->path.isEmpty()) return;
   open_filter_index_ = choice->filter_index;
-  if (pld) {
-    OpenJedec(choice->path);
+  OpenPath(choice->path);
+}
+
+void CFileCommands::OpenPath(const QString& path) {
+  if (ProtectionGuard(workbench_, notifier_)) return;
+  if (IsPldProtocol(workbench_.chip.protocol)) {
+    OpenJedec(path);
   } else {
-    OpenWithLoadOptions(choice->path);
+    OpenWithLoadOptions(path);
   }
 }
 
@@ -101,7 +110,8 @@ void CFileCommands::OpenJedec(const QString& path) {
   // option panel has one; otherwise only its form is checked.
   auto* protect_box = qobject_cast<QCheckBox*>(FindControl(view_, kProtectChipBox));
   bool protect_chip = protect_box != nullptr && protect_box->isChecked();
-  LoadJedecFile(workbench_, path.toStdString(), protect_chip, notifier_);
+  const LoadResult result = LoadJedecFile(workbench_, path.toStdString(), protect_chip, notifier_);
+  Q_EMIT Loaded(path, result.status == LoadStatus::kOk);
   if (protect_box != nullptr) protect_box->setChecked(protect_chip);
   view_->RefreshBufferView();
 }
@@ -117,6 +127,8 @@ void CFileCommands::OpenWithLoadOptions(const QString& path) {
     } else {
       dialog.exec();
     }
+    // Cancel leaves the buffers as they were.
+    if (dialog.Result()) Q_EMIT Loaded(path, dialog.Result()->status == LoadStatus::kOk);
   }
   // Whatever the dialog did, also after Cancel, the checksum shown is the
   // one of the buffers as they are now.
@@ -124,8 +136,8 @@ void CFileCommands::OpenWithLoadOptions(const QString& path) {
   view_->RefreshBufferView();
 }
 
-void CFileCommands::SaveFile() {
-  if (ProtectionGuard(workbench_, notifier_)) return;
+bool CFileCommands::SaveFile() {
+  if (ProtectionGuard(workbench_, notifier_)) return false;
   const std::int32_t lang = workbench_.LanguageFlag;
   const SelectedChip& chip = workbench_.chip;
   const int area = std::clamp(view_->ActiveArea(), static_cast<int>(kAreaCode), static_cast<int>(kAreaExtra));
@@ -136,16 +148,19 @@ void CFileCommands::SaveFile() {
   if (HasAllMemoryTarget(chip.config_kind)) request.title += Text(texts::kSaveAllSuffix, lang);
   request.filters = QtFileFilters(pld ? texts::kJedecFilter : texts::kSaveFilter);
   request.filter_index = std::clamp(save_filter_index_, 1, static_cast<int>(request.filters.size()));
+  request.proposed = proposed_name_;
   const std::optional<FileDialogChoice> choice = AskPath(request);
-  if (!choice || choice->path.isEmpty()) return;  // the filter chosen so far is forgotten
+  if (!choice || choice->path.isEmpty()) return false;  // the filter chosen so far is forgotten
   save_filter_index_ = choice->filter_index;
 
   std::string path = choice->path.toStdString();
   const SaveFormat format = ResolveSavePath(chip.protocol, choice->filter_index, path);
   const QString final_path = QString::fromStdString(path);
-  if (final_path != choice->path && QFileInfo::exists(final_path) && !AskOverwrite(final_path)) return;
+  if (final_path != choice->path && QFileInfo::exists(final_path) && !AskOverwrite(final_path)) return false;
   workbench_.buffers.ActiveArea = area;
-  brenvo::SaveFile(workbench_, path, format, notifier_);
+  if (!brenvo::SaveFile(workbench_, path, format, notifier_)) return false;
+  Q_EMIT Saved(final_path);
+  return true;
 }
 
 }  // namespace brenvo::gui

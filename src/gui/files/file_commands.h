@@ -28,6 +28,8 @@ QStringList QtFileFilters(const char* filter);
 struct FileDialogRequest {
   bool save = false;
   QString title;
+  // The name a save dialog proposes (empty: none).
+  QString proposed;
   QStringList filters;
   int filter_index = 1;
 };
@@ -38,6 +40,12 @@ struct FileDialogChoice {
 
 class CFileCommands : public QObject {
   Q_OBJECT
+
+ Q_SIGNALS:
+  // A load is about to change the buffers, and what it did (`ok` false:
+  // failed part way, the buffers hold no file).
+  void Loaded(const QString& path, bool ok);
+  void Saved(const QString& path);
 
  public:
   using PathAsker = std::function<std::optional<FileDialogChoice>(const FileDialogRequest&)>;
@@ -53,11 +61,17 @@ class CFileCommands : public QObject {
   void SetLoadOptionsRunner(LoadOptionsRunner run) { run_load_options_ = std::move(run); }
 
   void OpenFile();
-  void SaveFile();
+  // Loads `path` as the open command would after its dialog (a file dropped
+  // on the window, a recent file).
+  void OpenPath(const QString& path);
+  // true when the buffers were written.
+  bool SaveFile();
   // A new chip starts both dialogs at their first filter entry again.
   void ResetFilterIndexes();
 
   int OpenFilterIndex() const { return open_filter_index_; }
+  // The save dialog starts with this name (the loaded or saved file's).
+  void SetProposedName(const QString& path) { proposed_name_ = path; }
   int SaveFilterIndex() const { return save_filter_index_; }
 
  private:
@@ -71,6 +85,7 @@ class CFileCommands : public QObject {
   CTavoloView* view_;
   int open_filter_index_ = 1;
   int save_filter_index_ = 1;
+  QString proposed_name_;
   PathAsker ask_path_;
   OverwriteAsker ask_overwrite_;
   LoadOptionsRunner run_load_options_;

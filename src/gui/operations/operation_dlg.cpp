@@ -17,11 +17,18 @@
 #include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
 #include "core/operations/protocol.h"
+#include "core/testers/sram/sram_test.h"
 #include "gui/operations/mismatch_dlg.h"
 #include "gui/operations/zif_position_view.h"
 #include "gui/shell/controls.h"
 
 namespace brenvo::gui {
+
+namespace {
+constexpr Bilingual kElapsedText{"已用 %1", "elapsed %1"};
+constexpr Bilingual kRemainingText{"剩余 %1", "remaining %1"};
+constexpr Bilingual kNoSramTestChosen{"请至少勾选一项测试！", "Tick at least one of the four tests first!"};
+}  // namespace
 
 namespace {
 
@@ -207,10 +214,14 @@ void COperationDlg::BuildControls() {
   progress_ = WithId(new QProgressBar(this), kProgressBarId);
   // The width of the area box less 40 pixels on each side, 40 pixels above
   // the bottom of the socket box.
-  progress_->setGeometry(kAreaGroupRect.left() + 40, kZifGroupRect.bottom() + 1 - 40, kAreaGroupRect.width() - 80, 15);
-  progress_->setTextVisible(false);
+  // (20 high rather than 15, so its percentage and times can be read.)
+  progress_->setGeometry(kAreaGroupRect.left() + 40, kZifGroupRect.bottom() + 1 - 45,
+                         kAreaGroupRect.width() - 80, 20);
   progress_->setRange(0, 100);
   progress_->setValue(0);
+  progress_->setTextVisible(true);
+  progress_->setFormat(QStringLiteral("%p%"));
+  connect(progress_, &QProgressBar::valueChanged, this, [this] { progress_->setFormat(ProgressText()); });
 
   zif_group_ = WithId(new QGroupBox(this), kZifGroupId);
   zif_group_->setGeometry(kZifGroupRect);
@@ -415,6 +426,25 @@ void COperationDlg::LayoutAreaBoxes() {
   Box(kCalibrationBoxId)->setGeometry(12, 22 + 3 * 25, 380, 22);
 }
 
+QString COperationDlg::ProgressText() const {
+  // "%p%" is the bar's own percentage; the times follow once a run has
+  // gone far enough to tell how long the rest will take.
+  const qint64 span = std::max<qint64>(1, qint64{progress_->maximum()} - progress_->minimum());
+  const double done =
+      static_cast<double>(progress_->value() - progress_->minimum()) / static_cast<double>(span);
+  if (!run_clock_.isValid() || done <= 0.0) return QStringLiteral("%p%");
+  const qint64 elapsed = run_clock_.elapsed() / 1000;
+  const auto clock = [](qint64 seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  };
+  QString text = QStringLiteral("%p%   ") + Text(kElapsedText, workbench_.LanguageFlag).arg(clock(elapsed));
+  if (done >= 0.02 && done < 1.0) {
+    const auto remaining = static_cast<qint64>(static_cast<double>(elapsed) * (1.0 - done) / done + 0.5);
+    text += QStringLiteral("   ") + Text(kRemainingText, workbench_.LanguageFlag).arg(clock(remaining));
+  }
+  return text;
+}
+
 OperationRequest COperationDlg::Request() const {
   OperationRequest request;
   request.code = code_;
@@ -442,6 +472,15 @@ void COperationDlg::OnAreaClicked() {
 
 void COperationDlg::StartOperationRun() {
   if (Running() || !ok_->isEnabled() || ok_->isHidden()) return;
+  if (code_ == OperationCode::kTest && workbench_.chip.chip_type == 4) {
+    // An SRAM test with none of its four tests ticked would pass having
+    // tested nothing.
+    const SramTestChoice tests = SramChoiceFromAreas(Request().areas);
+    if (!tests.data_bus && !tests.address_bus && !tests.increase && !tests.unit) {
+      notifier_.ShowMessage(Pick(kNoSramTestChosen, workbench_.LanguageFlag));
+      return;
+    }
+  }
   busy_ = true;
   focus_sink_->setFocus();
   SetButtonsEnabled(false);
@@ -452,6 +491,7 @@ void COperationDlg::StartOperationRun() {
     answer_.reset();
   }
   stop_requested_ = false;
+  run_clock_.start();
   const OperationRequest request = Request();
   Q_EMIT WorkerRunning(true);
   const bool started = runner_.Start([this, request] {

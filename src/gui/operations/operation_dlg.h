@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -95,6 +96,8 @@ class COperationDlg : public QDialog, private OperationReporter {
   bool Running() const { return runner_.Running() || busy_; }
   // The request the ticked boxes make now.
   OperationRequest Request() const;
+  // The progress bar's text: percentage, elapsed and remaining time.
+  QString ProgressText() const;
 
   // Who answers the mismatch prompt; the default runs CMismatchDlg.
   void SetMismatchPrompt(std::function<MismatchChoice(const QString&)> prompt) { prompt_ = std::move(prompt); }
@@ -210,6 +213,8 @@ class COperationDlg : public QDialog, private OperationReporter {
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  // Started with each run: the bar's text shows the elapsed and remaining time.
+  QElapsedTimer run_clock_;
   QTimer* timer_ = nullptr;
   qint64 progress_step_ = 1;
 

@@ -29,6 +29,7 @@
 #include "gui/shell/frame_texts.h"
 #include "gui/shell/help_page.h"
 #include "gui/shell/integration_points.h"
+#include "gui/shell/recent_files.h"
 #include "gui/shell/tavolo_view.h"
 #include "gui/testers/tester_commands.h"
 
@@ -89,9 +90,6 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
     : QMainWindow(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier),
       app_dir_(std::move(app_dir)) {
   EnsureResources();
-  // No sizing border and no maximise box: the form has one size.
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvo.svg")));
   document_ = new CTavoloDoc(this);
   help_page_ = new CHelpPage(notifier_, this);
@@ -119,9 +117,8 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
     connect(watch, &DeviceWatch::DevicesChanged, this, &CMainFrame::OnDeviceEvent);
   }
 
-  setWindowTitle(QString::fromLatin1(kTitle));
+  InstallShortcuts();
   Relabel();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QAction* CMainFrame::MakeCommand(int id) {
@@ -185,7 +182,6 @@ QToolBar* CMainFrame::BuildToolBar(int id) {
 }
 
 void CMainFrame::BuildStatusBar() {
-  statusBar()->setSizeGripEnabled(false);  // the frame has one size
   address_pane_ = WithId(new QLabel(statusBar()), cmd::kAddressPane);
   address_pane_->setFixedWidth(100);
   interface_pane_ = WithId(new QLabel(statusBar()), kInterfacePaneId);
@@ -221,6 +217,7 @@ void CMainFrame::Relabel() {
   zh_toolbar_->setVisible(lang == kLanguageChinese);
   en_toolbar_->setVisible(lang != kLanguageChinese);
   SetInterfaceText(interface_text_);
+  if (recent_files_ != nullptr) recent_files_->Relabel(lang);
   view_->Relabel();
   RefreshCommandEnabling();
 }

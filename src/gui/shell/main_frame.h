@@ -1,9 +1,8 @@
 // The main window: menus whose texts follow the language, the Chinese and
 // the English toolbar (one shown at a time), the status bar with the message,
-// address and programmer-interface panes, and the view. Fixed size, no
-// maximise. Commands are QActions carrying their command id; the frame
-// handles its own (language, calculator, help, online update, About, exit)
-// and passes the rest to the view.
+// address and programmer-interface panes, and the view. Commands are QActions carrying their command id; the
+// frame handles its own (language, calculator, help, online update, About, exit) and passes the rest to the
+// view.
 #pragma once
 
 #include <QHash>
@@ -22,6 +21,7 @@ class QToolBar;
 namespace brenvo::gui {
 
 class CHelpPage;
+class CRecentFiles;
 class CTavoloView;
 
 // The document holds no data of its own; the state is the Workbench.
@@ -81,6 +81,15 @@ class CMainFrame : public QMainWindow {
 
   // Help Topics' opener (its launcher is what tests replace).
   CHelpPage* HelpPage() const { return help_page_; }
+  // Undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y) of the buffer edits.
+  QAction* UndoAction() const { return undo_; }
+  QAction* RedoAction() const { return redo_; }
+  CRecentFiles* RecentFiles() const { return recent_files_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QAction* MakeCommand(int id);
@@ -93,6 +102,8 @@ class CMainFrame : public QMainWindow {
   void OpenHelp();
   void OpenOnlineUpdate();
   void ShowAbout();
+  void InstallShortcuts();
+  void UpdateTitle();
 
   Workbench& workbench_;
   const Catalogue* catalogue_;
@@ -110,6 +121,9 @@ class CMainFrame : public QMainWindow {
   QLabel* interface_pane_ = nullptr;
   QMenu* language_menu_ = nullptr;
   CHelpPage* help_page_ = nullptr;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
+  CRecentFiles* recent_files_ = nullptr;
 };
 
 }  // namespace brenvo::gui

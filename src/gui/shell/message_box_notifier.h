@@ -2,12 +2,17 @@
 // off the user-interface thread it queues both to that thread instead.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include "core/common/notifier.h"
 
 namespace brenvo::gui {
+
+// The box's icon for a message: critical for failures and errors, a warning
+// for refusals and cautions, information otherwise.
+QMessageBox::Icon MessageIcon(const QString& text);
 
 class MessageBoxNotifier final : public Notifier {
  public:

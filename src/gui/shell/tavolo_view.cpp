@@ -31,6 +31,7 @@
 #include "gui/protection/voltage_options_box.h"
 #include "gui/serials/serial_number_dlg.h"
 #include "gui/shell/controls.h"
+#include "gui/shell/document_guard.h"
 #include "gui/shell/integration_points.h"
 
 namespace brenvo::gui {
@@ -166,11 +167,14 @@ CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notif
   connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
   connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
   project_commands_ = new CProjectCommands(workbench_, notifier_, this);
+  ConnectDocument();
   Relabel();
 }
 
 void CTavoloView::BuildControls() {
-  setFixedSize(1048, 596);
+  // The form's size is the smallest; a larger window gives the list more rows.
+  setMinimumSize(kFormSize);
+  resize(kFormSize);
 
   // Chip panel.
   auto* chip_group = Place(new QGroupBox(this), kChipGroup, 8, 4, 284, 62);
@@ -274,8 +278,10 @@ void CTavoloView::BuildControls() {
   list_->Attach(workbench_, notifier_);
   connect(list_, &CHexListCtrl::ScrollRows, this, &CTavoloView::ScrollBufferRows);
   connect(list_, &CHexListCtrl::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
-  connect(list_, &CHexListCtrl::BufferSumChanged, this,
-          [this] { checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_)))); });
+  connect(list_, &CHexListCtrl::BufferSumChanged, this, [this] {
+    checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+    if (document_ != nullptr) document_->Touched();
+  });
   connect(list_, &CHexListCtrl::BufferCommandRequested, this, &CTavoloView::BufferCommand);
   connect(list_, &CHexListCtrl::CommandTriggered, this, &CTavoloView::OnCommand);
   connect(list_, &CHexListCtrl::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
@@ -341,6 +347,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   if (from_user_choice) EndProject(workbench_);
   if (applied) {
     applied_chip_ = ChipLocation{workbench_.settings.selected_mfc, workbench_.settings.selected_chip};
+    document_->StartHistory();  // the old chip's edits mean nothing in the new buffers
     if (!workbench_.ProjectOpen) SaveConfig(app_dir_, workbench_.settings, Language(), notifier_);
   }
   const SelectedChip& chip = workbench_.chip;
@@ -452,10 +459,12 @@ std::uint32_t CTavoloView::AreaRowCount() const { return AreaRows(workbench_.chi
 
 void CTavoloView::SetScrollRange() {
   const std::uint32_t rows = AreaRowCount();
-  const std::uint32_t last_top = rows > CHexListCtrl::kVisibleRows ? rows - CHexListCtrl::kVisibleRows : 0;
+  const std::uint32_t last_top = rows > static_cast<std::uint32_t>(list_->VisibleRows())
+                                     ? rows - static_cast<std::uint32_t>(list_->VisibleRows())
+                                     : 0;
   const QSignalBlocker block(scroll_);
   scroll_->setRange(0, static_cast<int>(std::min<std::uint32_t>(last_top, INT32_MAX)));
-  scroll_->setPageStep(CHexListCtrl::kVisibleRows);
+  scroll_->setPageStep(list_->VisibleRows());
   scroll_->setValue(static_cast<int>(top_row_));
 }
 
@@ -471,7 +480,8 @@ void CTavoloView::FillRows() { list_->SetTopRow(top_row_); }
 void CTavoloView::ScrollBufferRows(int rows) {
   if (ProtectedProjectOpen(workbench_)) return;
   const std::int64_t rows_total = AreaRowCount();
-  const std::int64_t last_top = std::max<std::int64_t>(0, rows_total - CHexListCtrl::kVisibleRows);
+  const std::int64_t last_top =
+      std::max<std::int64_t>(0, rows_total - static_cast<std::uint32_t>(list_->VisibleRows()));
   const std::int64_t target = std::clamp<std::int64_t>(std::int64_t{top_row_} + rows, 0, last_top);
   SetTopRow(static_cast<std::uint32_t>(target));
 }
@@ -539,7 +549,9 @@ void CTavoloView::PositionOnAddress(int area, std::uint32_t address) {
   std::uint32_t row = address / static_cast<std::uint32_t>(RowWidthFor(unit));
   if (area == kAreaCode && unit == kUnitWords) row /= 2;
   const std::uint32_t rows = AreaRowCount();
-  const std::uint32_t last_top = rows > CHexListCtrl::kVisibleRows ? rows - CHexListCtrl::kVisibleRows : 0;
+  const std::uint32_t last_top = rows > static_cast<std::uint32_t>(list_->VisibleRows())
+                                     ? rows - static_cast<std::uint32_t>(list_->VisibleRows())
+                                     : 0;
   top_row_ = std::min(row, last_top);
   SetScrollRange();
   list_->setFocus();
@@ -568,6 +580,7 @@ void CTavoloView::SaveProjectSerial() { SaveProjectSerialSettings(workbench_, no
 void CTavoloView::RefreshBufferView() {
   FillRows();
   checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+  if (document_ != nullptr) document_->Touched();
 }
 
 void CTavoloView::ConfigChanged() {
@@ -597,7 +610,12 @@ void CTavoloView::BufferCommand(int command, std::uint32_t address) {
 QMenu* CTavoloView::BuildRecentMenu() {
   delete recent_menu_;
   recent_menu_ = new QMenu(this);
-  recent_menu_->setStyleSheet(QStringLiteral("QMenu { background-color: rgb(255, 255, 224); }"));
+  // The pale yellow background; the highlighted entry in the palette's
+  // highlight colours, readable on it.
+  recent_menu_->setStyleSheet(QStringLiteral(
+      "QMenu { background-color: rgb(255, 255, 224); color: black; }"
+      "QMenu::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }"
+      "QMenu::item:disabled { color: gray; }"));
   const RecentChips& recent = workbench_.settings.recent;
   const int count = std::clamp(recent.count, 0, kRecentChipsMax);
   for (int i = 0; i < count; ++i) {
@@ -621,13 +639,17 @@ QMenu* CTavoloView::BuildRecentMenu() {
 void CTavoloView::ChooseRecent(int entry) {
   const RecentChips& recent = workbench_.settings.recent;
   if (entry < 0 || entry >= std::clamp(recent.count, 0, kRecentChipsMax)) return;
+  if (!document_->ConfirmDiscard()) return;
   workbench_.settings.selected_mfc = recent.mfc[static_cast<std::size_t>(entry)];
   workbench_.settings.selected_chip = recent.chip[static_cast<std::size_t>(entry)];
   ApplyChipChange(true);
 }
 
 void CTavoloView::SelectChipFromDialog() {
+  if (!document_->ConfirmDiscard()) return;
   CChipSelectDlg dialog(catalogue_, workbench_.settings.chip_dialog, Language(), this);
+  // The dialog opens on the chip in use, however it was chosen.
+  if (applied_chip_) dialog.PreselectChip(applied_chip_->mfc, applied_chip_->chip);
   if (dialog.exec() != QDialog::Accepted) return;
   workbench_.settings.selected_mfc = workbench_.settings.chip_dialog.mfc_index;
   workbench_.settings.selected_chip = workbench_.settings.chip_dialog.chip_index;
@@ -754,7 +776,11 @@ void CTavoloView::RequestOperation(int command_id) {
   if (operation == 1 && ProtectionGuard(workbench_, notifier_)) return;
   const std::uint32_t start = operation == 5 ? 0 : ParseRangeEdit(range_start_);
   const std::uint32_t end = operation == 5 ? 0 : ParseRangeEdit(range_end_);
+  // A read replaces the buffers: unsaved edits are asked about first, and
+  // what was read starts a new history.
+  if (operation == 1 && !document_->ConfirmDiscard()) return;
   Q_EMIT OperationRequested(operation, start, end);
+  if (operation == 1) document_->StartHistory();
 }
 
 void CTavoloView::OnCommand(int command_id) {
@@ -770,7 +796,9 @@ void CTavoloView::OnCommand(int command_id) {
   switch (command_id) {
     case cmd::kSelectChip: SelectChipFromDialog(); break;
     case cmd::kReadId: ReadChipIdFromProgrammer(); break;
-    case cmd::kOpenFile: file_commands_->OpenFile(); break;
+    case cmd::kOpenFile:
+      if (document_->ConfirmDiscard()) file_commands_->OpenFile();
+      break;
     case cmd::kSaveFile: file_commands_->SaveFile(); break;
     case cmd::kCopy: list_->Copy(); break;
     case cmd::kPaste: list_->Paste(); break;
@@ -790,15 +818,17 @@ void CTavoloView::OnCommand(int command_id) {
       Q_EMIT MultiProgrammingRequested(ParseRangeEdit(range_start_), ParseRangeEdit(range_end_));
       break;
     case cmd::kClearAllBuffers:
-      if (ProtectionGuard(workbench_, notifier_)) break;
+      if (ProtectionGuard(workbench_, notifier_) || !document_->ConfirmDiscard()) break;
       ClearEveryBuffer(workbench_);
+      document_->StartHistory();
       RefreshBufferView();
       ConfigChanged();
       break;
     case cmd::kClearCurrentBuffer:
     case cmd::kEditorClearCurrentBuffer:
-      if (ProtectionGuard(workbench_, notifier_)) break;
+      if (ProtectionGuard(workbench_, notifier_) || !document_->ConfirmDiscard()) break;
       ClearShownArea(workbench_, active_area_);
+      document_->StartHistory();
       RefreshBufferView();
       if (active_area_ == kAreaConfig) ConfigChanged();
       break;

@@ -5,6 +5,8 @@
 // commands into requests for the operation dialogs.
 #pragma once
 
+#include <QHash>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +32,7 @@ namespace brenvo::gui {
 
 class CBufferEditCommands;
 class CConfigEditor;
+class CDocumentGuard;
 class CFileCommands;
 class CSummaryPanes;
 class CVoltageOptions;
@@ -42,6 +45,7 @@ class CTavoloView : public QWidget {
 
  public:
   static constexpr int kFormId = 101;
+  static constexpr QSize kFormSize{1048, 596};
 
   CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
               std::filesystem::path app_dir, QWidget* parent = nullptr);
@@ -103,6 +107,16 @@ class CTavoloView : public QWidget {
   ProtectionPanel* Protection() const { return protection_panel_; }
   // The project menu and the view's project display.
   CProjectCommands* ProjectCommands() const { return project_commands_; }
+  // The buffers as a document: file name, unsaved edits, the question
+  // before they would be lost.
+  CDocumentGuard* Document() const { return document_; }
+
+  // Undo and redo of the buffer edits; the area and rows of the step are
+  // shown. false when there was nothing to undo (redo).
+  bool Undo();
+  bool Redo();
+  // A file dropped on the window (asks about unsaved edits first).
+  void OpenDroppedFile(const QString& path);
 
  public Q_SLOTS:
   // The view messages: the hex editor, operations and dialogs call them
@@ -132,6 +146,11 @@ class CTavoloView : public QWidget {
   void ConnectionDiagramRequested();
   // The chip, project or area changed: command enabling must be refreshed.
   void CommandStateChanged();
+  // The buffers' file or their unsaved state changed (the title follows).
+  void DocumentChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -149,6 +168,8 @@ class CTavoloView : public QWidget {
   void OnEndFinished();
   void OnInterfaceChosen(int which);
   void RequestOperation(int command_id);
+  void ConnectDocument();
+  void ShowHistoryStep(int area, std::uint32_t first);
   std::uint32_t ParseRangeEdit(const QLineEdit* edit) const;
   std::int32_t Language() const { return workbench_.LanguageFlag; }
 
@@ -201,6 +222,9 @@ class CTavoloView : public QWidget {
   CBufferEditCommands* edit_commands_ = nullptr;
   CFileCommands* file_commands_ = nullptr;
   CProjectCommands* project_commands_ = nullptr;
+  CDocumentGuard* document_ = nullptr;
+  // Where each control sits in the form at its smallest size.
+  QHash<QWidget*, QRect> form_rects_;
 };
 
 }  // namespace brenvo::gui

@@ -21,10 +21,10 @@ TEST(SavePath, FormatAndExtensionRules) {
     SaveFormat format;
   };
   const Case cases[] = {
-      {2, kSaveFilterHex, "dump", "dump.HEX", kSaveHex},     {2, kSaveFilterHex, "dump.hex", "dump.hex", kSaveHex},
-      {2, kSaveFilterHex, "a.hex.x", "a.hex.x", kSaveHex},   {2, kSaveFilterHex, "dump.Hex", "dump.Hex.HEX", kSaveHex},
-      {2, kSaveFilterBin, "dump", "dump.BIN", kSaveBinary},  {2, kSaveFilterBin, "d.bin", "d.bin", kSaveBinary},
-      {230, kSaveFilterHex, "gal", "gal.JED", kSaveJedec},   {230, kSaveFilterBin, "g.jed", "g.jed", kSaveJedec},
+      {2, kSaveFilterHex, "dump", "dump.hex", kSaveHex},     {2, kSaveFilterHex, "dump.hex", "dump.hex", kSaveHex},
+      {2, kSaveFilterHex, "a.hex.x", "a.hex.x", kSaveHex},   {2, kSaveFilterHex, "dump.Hex", "dump.Hex.hex", kSaveHex},
+      {2, kSaveFilterBin, "dump", "dump.bin", kSaveBinary},  {2, kSaveFilterBin, "d.bin", "d.bin", kSaveBinary},
+      {230, kSaveFilterHex, "gal", "gal.jed", kSaveJedec},   {230, kSaveFilterBin, "g.jed", "g.jed", kSaveJedec},
   };
   for (const Case& c : cases) {
     std::string path = c.typed;

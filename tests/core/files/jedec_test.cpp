@@ -171,7 +171,7 @@ TEST(JedecFiles, SaveFileWritesTheFuseMap) {
   test::TempDir dir;
   std::string path = (dir / "gal").string();
   ASSERT_EQ(ResolveSavePath(wb.chip.protocol, kSaveFilterBin, path), kSaveJedec);
-  EXPECT_EQ(path, (dir / "gal.JED").string());
+  EXPECT_EQ(path, (dir / "gal.jed").string());
   RecordingNotifier n;
   ASSERT_TRUE(SaveFile(wb, path, kSaveJedec, n, FixedTime));
   EXPECT_EQ(n.messages, std::vector<std::string>{"File has been saved to:" + path});

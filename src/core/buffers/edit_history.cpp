@@ -1,0 +1,108 @@
+#include "core/buffers/edit_history.h"
+
+#include <algorithm>
+#include <span>
+
+#include "core/workbench.h"
+
+namespace brenvo {
+
+void EditHistory::Record(Workbench& wb, int area, std::uint64_t first, std::uint64_t length, bool merge) {
+  const AreaView view = AreaBuffer(wb, area);
+  if (first >= view.length || length == 0) return;
+  length = std::min<std::uint64_t>(length, view.length - first);
+  for (const Entry& entry : redo_) held_ -= entry.bytes.size();
+  redo_.clear();
+  if (merge && !undo_.empty() && undo_.back().step.area == area && undo_.back().step.first == first &&
+      undo_.back().step.length == length) {
+    // The step keeps the bytes from before its first edit; a new id, so a
+    // save between the two edits does not count the second as saved.
+    undo_.back().id = next_id_++;
+    return;
+  }
+  Entry entry;
+  entry.step = {area, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(length)};
+  entry.id = next_id_++;
+  entry.bytes.assign(view.data + first, view.data + first + length);
+  held_ += entry.bytes.size();
+  undo_.push_back(std::move(entry));
+  Trim();
+}
+
+void EditHistory::DropIfUnchanged(Workbench& wb) {
+  if (undo_.empty()) return;
+  const Entry& top = undo_.back();
+  const AreaView view = AreaBuffer(wb, top.step.area);
+  if (static_cast<std::uint64_t>(top.step.first) + top.step.length > view.length) return;
+  if (!std::equal(top.bytes.begin(), top.bytes.end(), view.data + top.step.first)) return;
+  held_ -= top.bytes.size();
+  undo_.pop_back();
+}
+
+bool EditHistory::Swap(Workbench& wb, Entry& entry) {
+  const AreaView view = AreaBuffer(wb, entry.step.area);
+  // A step from before a chip change would reach into another chip's
+  // buffers; Reset prevents that, and the bound keeps it safe regardless.
+  if (static_cast<std::uint64_t>(entry.step.first) + entry.step.length > view.length) return false;
+  std::uint32_t sum = wb.buffers.BufferSum;
+  std::uint8_t* at = view.data + entry.step.first;
+  for (std::uint8_t& kept : entry.bytes) {
+    sum += static_cast<std::uint32_t>(kept) - *at;
+    std::swap(kept, *at);
+    ++at;
+  }
+  wb.buffers.BufferSum = sum;
+  return true;
+}
+
+bool EditHistory::Undo(Workbench& wb, Step* where) {
+  if (undo_.empty()) return false;
+  Entry entry = std::move(undo_.back());
+  undo_.pop_back();
+  if (!Swap(wb, entry)) {
+    Reset();
+    return false;
+  }
+  if (where != nullptr) *where = entry.step;
+  redo_.push_back(std::move(entry));
+  return true;
+}
+
+bool EditHistory::Redo(Workbench& wb, Step* where) {
+  if (redo_.empty()) return false;
+  Entry entry = std::move(redo_.back());
+  redo_.pop_back();
+  if (!Swap(wb, entry)) {
+    Reset();
+    return false;
+  }
+  if (where != nullptr) *where = entry.step;
+  undo_.push_back(std::move(entry));
+  return true;
+}
+
+void EditHistory::Reset() {
+  undo_.clear();
+  redo_.clear();
+  held_ = 0;
+  base_id_ = clean_id_ = next_id_++;
+  unsaved_outside_ = false;
+}
+
+void EditHistory::MarkSaved() {
+  clean_id_ = TopId();
+  unsaved_outside_ = false;
+}
+
+bool EditHistory::Modified() const { return unsaved_outside_ || TopId() != clean_id_; }
+
+void EditHistory::Trim() {
+  // The newest step stays even when it alone is over the limit.
+  while (held_ > limit_ && undo_.size() > 1) {
+    held_ -= undo_.front().bytes.size();
+    base_id_ = undo_.front().id;
+    undo_.pop_front();
+  }
+}
+
+}  // namespace brenvo

@@ -1,0 +1,83 @@
+// Undo and redo of the buffer edits (typed cells and characters, pastes,
+// fills). Each step keeps only the bytes of the range it changed, taken just
+// before the write, so a one-byte edit in a 128 MiB image costs one byte; an
+// undo swaps those bytes with the buffer's, which leaves exactly what a redo
+// needs in the same place. BufferSum moves by the difference of the swapped
+// bytes alone.
+//
+// The history also answers "are there edits the user has not saved?": the
+// step on top when the buffers were last loaded, read or saved is the clean
+// point, and any other top is a modification.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace brenvo {
+
+struct Workbench;
+
+class EditHistory {
+ public:
+  // Where an undo or redo left its bytes (the view positions on them).
+  struct Step {
+    int area = 0;
+    std::uint32_t first = 0;
+    std::uint32_t length = 0;
+  };
+
+  // Bytes kept by the undo and redo steps together; the oldest steps are
+  // dropped beyond it (their edits can then no longer be undone).
+  static constexpr std::size_t kDefaultLimit = std::size_t{512} << 20;
+
+  // Keeps bytes [first, first + length) of `area` as they are now, before an
+  // edit writes them; the range is cut to the area. Clears the redo steps.
+  // With `merge`, an edit of exactly the range of the newest step joins it
+  // (the digits typed into one cell are one step).
+  void Record(Workbench& wb, int area, std::uint64_t first, std::uint64_t length, bool merge = false);
+  // After the edit: a step whose bytes came out as they were (a cell typed
+  // with its own value) is no edit and is dropped.
+  void DropIfUnchanged(Workbench& wb);
+
+  // false when there is nothing to undo (redo).
+  bool Undo(Workbench& wb, Step* where = nullptr);
+  bool Redo(Workbench& wb, Step* where = nullptr);
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+
+  // A load, a read or a chip change: nothing to undo, nothing modified.
+  void Reset();
+  // The buffers were saved: what they hold now is the clean state.
+  void MarkSaved();
+  // An edit that cannot be undone (the buffers changed outside the history).
+  void MarkModified() { unsaved_outside_ = true; }
+  bool Modified() const;
+
+  std::size_t BytesHeld() const { return held_; }
+  void SetLimit(std::size_t bytes) { limit_ = bytes; }
+
+ private:
+  struct Entry {
+    Step step;
+    std::uint64_t id = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  std::uint64_t TopId() const { return undo_.empty() ? base_id_ : undo_.back().id; }
+  static bool Swap(Workbench& wb, Entry& entry);
+  void Trim();
+
+  std::deque<Entry> undo_;
+  std::vector<Entry> redo_;
+  std::uint64_t next_id_ = 1;
+  // The id under the oldest undo step (0: the start of the history).
+  std::uint64_t base_id_ = 0;
+  std::uint64_t clean_id_ = 0;
+  bool unsaved_outside_ = false;
+  std::size_t held_ = 0;
+  std::size_t limit_ = kDefaultLimit;
+};
+
+}  // namespace brenvo
