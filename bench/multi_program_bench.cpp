@@ -79,7 +79,7 @@ struct Setup {
     request.options.check_id = false;
     SetWholeRange(chip, request.options);
     for (int k = 1; k <= kSlotCount; ++k) {
-      slots.push_back(std::make_unique<ProgramSlot>(wb, k));
+      slots.push_back(std::make_unique<ProgramSlot>(wb, shared, k));
       slots.back()->TakeCopies();
     }
   }
@@ -113,6 +113,7 @@ struct Setup {
   std::unique_ptr<emu::EmulatorServer> server;
   std::thread serving;
   Workbench wb;
+  MultiProgramShared shared;
   RecordingNotifier notifier;
   OperationRequest request;
   std::vector<std::unique_ptr<ProgramSlot>> slots;

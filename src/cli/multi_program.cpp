@@ -276,10 +276,11 @@ int ProgramOnSlots(Workbench& wb, const OperationRequest& request, const SlotRun
   if (!AttachDeviceDirectory(wb.programmers, notifier, wb.LanguageFlag)) return kExitFailed;
   OpenProgrammers(wb.programmers);
 
+  MultiProgramShared shared;
   SlotConsole console(options.slots, options.json);
   std::vector<std::unique_ptr<ProgramSlot>> slots;
   for (int k : options.slots) {
-    slots.push_back(std::make_unique<ProgramSlot>(wb, k));
+    slots.push_back(std::make_unique<ProgramSlot>(wb, shared, k));
     slots.back()->TakeCopies();
   }
   const SelectedChip& chip = wb.chip;
@@ -309,7 +310,7 @@ int ProgramOnSlots(Workbench& wb, const OperationRequest& request, const SlotRun
         if (!ok) failures.fetch_add(1);
         const std::string status = ok ? "Programming Successful!" : slot.State().status;
         console.Result(slot.slot(), ok, status.empty() ? "Programming Stopped!" : status, slot.SerialText());
-        if (options.repeat) console.Count(wb.multiprog.ProgramCount.load(), failures.load());
+        if (options.repeat) console.Count(shared.ProgramCount.load(), failures.load());
         // A slot that failed waits for the chip to be changed, as one that succeeded does.
         absent = false;
       }
@@ -317,7 +318,7 @@ int ProgramOnSlots(Workbench& wb, const OperationRequest& request, const SlotRun
   }
   for (std::thread& t : workers) t.join();
   console.End();
-  if (!options.repeat) console.Count(wb.multiprog.ProgramCount.load(), failures.load());
+  if (!options.repeat) console.Count(shared.ProgramCount.load(), failures.load());
   bool all_ok = failures.load() == 0;
   for (const auto& slot : slots) {
     if (!slot->SerialText().empty() && !slot->SerialRecorded()) all_ok = false;

@@ -15,7 +15,6 @@
 #include "core/files/load_findings.h"
 #include "core/link/device_link.h"
 #include "core/link/identity.h"
-#include "core/operations/multi_program_state.h"
 #include "core/projects/project_state.h"
 #include "core/serials/serial_runtime.h"
 #include "core/shell/settings.h"
@@ -64,9 +63,6 @@ struct Workbench {
   LinkStatus link;
   // The connection chosen in the main view: 0 ZIF socket, bit 7 ICSP, bit 0 VCC through ICSP.
   std::uint8_t InterfaceByte = 0;
-
-  // ProgramCount and SerialLock of the production slots.
-  MultiProgramShared multiprog;
 
   Workbench() { programmers.language_flag = &LanguageFlag; }
   Workbench(const Workbench&) = delete;

@@ -203,7 +203,7 @@ class MultiProgDlgTest : public QObject {
       QVERIFY(WaitForEnds(ends, 1));
       QTest::qWait(300);  // a second run would have ended by now too
       QCOMPARE(ends.count(), 1);
-      QCOMPARE(b.workbench.multiprog.ProgramCount.load(), 1u);
+      QCOMPARE(b.frame->View()->findChild<CMultiProgOpener*>()->Shared().ProgramCount.load(), 1u);
       QVERIFY(Button(d, 1)->isEnabled());
     }));
   }
@@ -227,8 +227,11 @@ class MultiProgDlgTest : public QObject {
       QSignalSpy ends(&d, &CMultiProgDlg::SlotFinished);
       for (int key : {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V}) QTest::keyClick(&d, key);
       QVERIFY(WaitForEnds(ends, 4));
-      for (int slot = 1; slot <= kSlotCount; ++slot)
+      for (int slot = 1; slot <= kSlotCount; ++slot) {
         QCOMPARE(LastLine(d, slot), QString("Programming Successful! "));
+        // The chip-ID line in its short form.
+        QVERIFY(!List(d, slot)->findItems("^ID: .*[^.]\\.\\.\\.OK!$", Qt::MatchRegularExpression).isEmpty());
+      }
       QCOMPARE(Counter(d), QString("4"));
     }));
     QVERIFY(b.WithDialog([&](CMultiProgDlg& d) { QCOMPARE(Counter(d), QString("4")); }));

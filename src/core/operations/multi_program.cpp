@@ -85,8 +85,8 @@ std::string ShortSlotLogLine(std::string_view line) {
   return std::string(line);
 }
 
-ProgramSlot::ProgramSlot(Workbench& wb, int slot)
-    : wb_(wb), slot_(slot), copies_(std::make_unique<Workbench>()) {}
+ProgramSlot::ProgramSlot(Workbench& wb, MultiProgramShared& shared, int slot)
+    : wb_(wb), shared_(shared), slot_(slot), copies_(std::make_unique<Workbench>()) {}
 
 void ProgramSlot::TakeCopies() {
   Workbench& c = *copies_;
@@ -185,7 +185,7 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
     return false;
   }
   if (request.options.auto_serial) {
-    std::lock_guard serial_lock(wb_.multiprog.SerialLock);
+    std::lock_guard serial_lock(shared_.SerialLock);
     bool ok = SerialRecordWritable(wb_.settings.serial, wb_.serials);
     if (!ok) {
       reporter.Beep();
@@ -231,7 +231,7 @@ bool ProgramSlot::Run(const OperationRequest& request, OperationReporter& report
   RunOperationWorker(c, *channel_, program, slot_reporter, state_);
   const bool ok = !state_.StopFlag;
   if (numbered_) {
-    std::lock_guard serial_lock(wb_.multiprog.SerialLock);
+    std::lock_guard serial_lock(shared_.SerialLock);
     serial_.record_written = LogSerial(wb_.settings.serial, wb_.serials, serial_.text, !ok);
     if (!serial_.record_written) {
       reporter.Beep();
@@ -244,7 +244,7 @@ bool ProgramSlot::Run(const OperationRequest& request, OperationReporter& report
       SaveSerialSettings(wb_, notifier);
     }
   }
-  if (ok) wb_.multiprog.ProgramCount.fetch_add(1);
+  if (ok) shared_.ProgramCount.fetch_add(1);
   failed_ = !ok;
   channel_.reset();
   return ok;

@@ -15,6 +15,7 @@
 
 #include "core/link/identity.h"
 #include "core/operations/chip_operations.h"
+#include "core/operations/multi_program_state.h"
 #include "core/operations/protocol.h"
 #include "core/workbench.h"
 
@@ -26,8 +27,9 @@ std::string ShortSlotLogLine(std::string_view line);
 
 class ProgramSlot {
  public:
-  // `slot` is 1-4; the copies are taken by TakeCopies.
-  ProgramSlot(Workbench& wb, int slot);
+  // `slot` is 1-4; the copies are taken by TakeCopies. `shared` is what
+  // every slot of the process shares (ProgramCount, SerialLock).
+  ProgramSlot(Workbench& wb, MultiProgramShared& shared, int slot);
   ProgramSlot(const ProgramSlot&) = delete;
   ProgramSlot& operator=(const ProgramSlot&) = delete;
 
@@ -66,6 +68,7 @@ class ProgramSlot {
   bool Fail(OperationReporter& reporter, const std::string& line, bool beep);
 
   Workbench& wb_;
+  MultiProgramShared& shared_;
   const int slot_;
   std::unique_ptr<Workbench> copies_;
   std::uint32_t checksum_ = 0;

@@ -1,5 +1,6 @@
 // What the production slots share for the life of the process: the count of
-// chips they programmed and the lock around their serial-number steps.
+// chips they programmed and the lock around their serial-number steps. The
+// window keeps one for as long as it runs; brenvo-cli one per run.
 #pragma once
 
 #include <atomic>

@@ -127,16 +127,16 @@ void CSlotReporter::SaveProjectSerial() {
 
 // ---------------------------------------------------------------- CMultiProgDlg
 
-CMultiProgDlg::CMultiProgDlg(Workbench& workbench, Notifier& notifier, const OperationOptions& options,
-                             QWidget* parent)
-    : QDialog(parent), workbench_(workbench), notifier_(notifier), options_(options) {
+CMultiProgDlg::CMultiProgDlg(Workbench& workbench, MultiProgramShared& shared, Notifier& notifier,
+                             const OperationOptions& options, QWidget* parent)
+    : QDialog(parent), workbench_(workbench), shared_(shared), notifier_(notifier), options_(options) {
   setProperty(kControlIdProperty, kDialogId);
   setFixedSize(kWidth, kHeight);
   BuildControls();
   // Every slot programs its own copy of the buffers as they are now; the
   // dialog is modal, so the buffers cannot change while it is open.
   for (int k = 1; k <= kSlotCount; ++k) {
-    auto slot = std::make_unique<ProgramSlot>(workbench_, k);
+    auto slot = std::make_unique<ProgramSlot>(workbench_, shared_, k);
     slot->TakeCopies();
     slots_[static_cast<std::size_t>(k - 1)] = std::move(slot);
   }
@@ -151,7 +151,7 @@ CMultiProgDlg::CMultiProgDlg(Workbench& workbench, Notifier& notifier, const Ope
 CMultiProgDlg::~CMultiProgDlg() {
   stop_requested_ = true;
   for (OperationRunner& runner : runners_) runner.Join();
-  std::lock_guard lock(workbench_.multiprog.SerialLock);
+  std::lock_guard lock(shared_.SerialLock);
   workbench_.serials.library.reset();
 }
 
@@ -317,7 +317,7 @@ void CMultiProgDlg::OnSlotEnd(int slot) {
 void CMultiProgDlg::SaveProjectSerialLocked() {
   HeldMessages held;
   {
-    std::lock_guard lock(workbench_.multiprog.SerialLock);
+    std::lock_guard lock(shared_.SerialLock);
     SaveProjectSerialSettings(workbench_, held);
   }
   if (held.beep) notifier_.Beep();
@@ -325,7 +325,7 @@ void CMultiProgDlg::SaveProjectSerialLocked() {
 }
 
 void CMultiProgDlg::ShowCount() {
-  counter_->setText(QString::number(workbench_.multiprog.ProgramCount.load()));
+  counter_->setText(QString::number(shared_.ProgramCount.load()));
 }
 
 void CMultiProgDlg::SetFailedLook(int slot, bool failed) {

@@ -92,7 +92,8 @@ class CMultiProgDlg : public QDialog {
   static constexpr QRgb kFailedText = 0xFF0000;
 
   // `options` are the main view's option boxes, with the range of its range edits.
-  CMultiProgDlg(Workbench& workbench, Notifier& notifier, const OperationOptions& options,
+  // `shared` holds ProgramCount and SerialLock for as long as the window runs.
+  CMultiProgDlg(Workbench& workbench, MultiProgramShared& shared, Notifier& notifier, const OperationOptions& options,
                 QWidget* parent = nullptr);
   ~CMultiProgDlg() override;
 
@@ -125,6 +126,7 @@ class CMultiProgDlg : public QDialog {
   bool RefuseClose();
 
   Workbench& workbench_;
+  MultiProgramShared& shared_;
   Notifier& notifier_;
   OperationOptions options_;
   std::atomic<bool> stop_requested_{false};

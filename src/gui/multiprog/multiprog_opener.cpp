@@ -11,7 +11,7 @@ void CMultiProgOpener::Open(std::uint32_t start, std::uint32_t end) {
   OperationOptions options = view_->ReadOperationOptions();
   options.range_start = start;
   options.range_end = end;
-  CMultiProgDlg dialog(workbench_, notifier_, options, view_);
+  CMultiProgDlg dialog(workbench_, shared_, notifier_, options, view_);
   connect(&dialog, &CMultiProgDlg::RefreshBufferViewRequested, view_, &CTavoloView::RefreshBufferView);
   if (run_) {
     run_(dialog);

@@ -22,6 +22,7 @@ class CMultiProgOpener : public QObject {
 
   // How the built dialog is run; the default is modal exec(). Tests drive it themselves.
   void SetRunner(std::function<void(CMultiProgDlg&)> run) { run_ = std::move(run); }
+  const MultiProgramShared& Shared() const { return shared_; }
 
  public Q_SLOTS:
   // The view's MultiProgrammingRequested, with the parsed range.
@@ -30,6 +31,9 @@ class CMultiProgOpener : public QObject {
  private:
   Workbench& workbench_;
   Notifier& notifier_;
+  // ProgramCount and SerialLock: the opener lives as long as the view, so the
+  // count is kept for the process.
+  MultiProgramShared shared_;
   CTavoloView* view_;
   std::function<void(CMultiProgDlg&)> run_;
 };
