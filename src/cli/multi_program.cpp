@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -203,26 +204,34 @@ class SlotPrinter final : public OperationReporter {
   std::uint64_t low_ = 0, high_ = 0, step_ = 1, position_ = 0;
 };
 
-// Whether the socket of `slot` holds a chip that was not programmed yet: one
-// that answers with the chip's ID after the socket was seen without it, or
-// whose first block is still erased. `absent` remembers the empty socket.
-bool FreshChipPresent(Workbench& wb, int slot, const SelectedChip& chip, std::uint8_t interface_byte,
-                      bool image_starts_erased, bool& absent) {
+// What one look into a socket found.
+enum class SocketLook { kEmpty, kProgrammed, kErased };
+
+// Reads the first code block (is it erased?), then the chip's ID, in one
+// transaction; the ID comes last, so a chip taken out during the look is
+// seen as gone rather than as an erased chip. Without an ID an empty socket
+// cannot be told from an erased chip.
+SocketLook LookIntoSocket(Workbench& wb, int slot, const SelectedChip& chip, std::uint8_t interface_byte) {
   std::array<std::uint8_t, kBlockSize> command{};
   std::array<std::uint8_t, kBlockSize> reply{};
-  if (!wb.programmers.IsOpen(slot)) {
-    absent = true;
-    return false;
-  }
+  if (!wb.programmers.IsOpen(slot)) return SocketLook::kEmpty;
   ProgrammerChannel ch(wb.programmers, wb.programmers.HandleOf(slot), command, reply, wb.LanguageFlag);
-  if (OpenChip(ch, chip, interface_byte).result != kChipReady) {
-    absent = true;
-    return false;
-  }
+  if (OpenChip(ch, chip, interface_byte).result != kChipReady) return SocketLook::kEmpty;
+  bool erased = false;
   bool present = true;
-  if (chip.id_length > 0) {
+  {
+    auto lock = ch.Lock();
+    const std::uint32_t n = std::min(chip.ReadBlock(), chip.code_size);
     int got = -1;
-    {
+    if (ch.Send(EncodeReadCode(ch.command(), 0, static_cast<std::uint16_t>(n))))
+      got = ch.Read(n, kReplyTimeoutMs);
+    erased = got == static_cast<int>(n) &&
+             std::all_of(reply.begin(), reply.begin() + n, [](std::uint8_t b) { return b == 0xFF; });
+  }
+  if (chip.id_length > 0) {
+    present = ReopenChip(ch, chip, interface_byte).result == kChipReady;
+    int got = -1;
+    if (present) {
       auto lock = ch.Lock();
       if (ch.Send(EncodeReadChipId(ch.command()))) got = ch.Read(kChipIdReplySize, kReplyTimeoutMs);
     }
@@ -231,26 +240,29 @@ bool FreshChipPresent(Workbench& wb, int slot, const SelectedChip& chip, std::ui
                                    chip, Pic14IdWidth(chip.param_d), wb.LanguageFlag, true)
                         .match;
   }
-  bool erased = false;
-  if (present && !image_starts_erased) {
-    const std::uint32_t n = std::min(chip.ReadBlock(), chip.code_size);
-    if (ReopenChip(ch, chip, interface_byte).result == kChipReady) {
-      auto lock = ch.Lock();
-      int got = -1;
-      if (ch.Send(EncodeReadCode(ch.command(), 0, static_cast<std::uint16_t>(n))))
-        got = ch.Read(n, kReplyTimeoutMs);
-      erased = got == static_cast<int>(n) &&
-               std::all_of(reply.begin(), reply.begin() + n, [](std::uint8_t b) { return b == 0xFF; });
-    }
-  }
   CloseTransaction(ch);
-  if (!present) {
-    absent = true;
-    return false;
+  if (!present) return SocketLook::kEmpty;
+  return erased ? SocketLook::kErased : SocketLook::kProgrammed;
+}
+
+// Waits for the next chip in the socket of `slot`: one that answers with its
+// ID after the socket was seen without it, or whose first block is erased
+// (when the image's is not). Two looks in a row must agree, so a chip on its
+// way in or out is not taken. False when stopped.
+bool WaitForNextChip(Workbench& wb, int slot, const SelectedChip& chip, std::uint8_t interface_byte,
+                     bool image_starts_erased, const std::function<bool()>& stopped) {
+  bool emptied = false;
+  int agreeing = 0;
+  while (!stopped()) {
+    const SocketLook look = LookIntoSocket(wb, slot, chip, interface_byte);
+    if (look == SocketLook::kEmpty) emptied = true;
+    const bool fresh =
+        look != SocketLook::kEmpty && (emptied || (look == SocketLook::kErased && !image_starts_erased));
+    agreeing = fresh ? agreeing + 1 : 0;
+    if (agreeing == 2) return true;
+    std::this_thread::sleep_for(kChipPollPeriod);
   }
-  const bool fresh = absent || erased;
-  if (fresh) absent = false;
-  return fresh;
+  return false;
 }
 
 }  // namespace
@@ -288,7 +300,7 @@ int ProgramOnSlots(Workbench& wb, const OperationRequest& request, const SlotRun
   const bool image_starts_erased =
       std::all_of(wb.buffers.CodeBuffer.data(), wb.buffers.CodeBuffer.data() + first_block,
                   [](std::uint8_t b) { return b == 0xFF; });
-  const auto stopped = [&] { return options.stop != nullptr && options.stop->load(); };
+  const std::function<bool()> stopped = [&] { return options.stop != nullptr && options.stop->load(); };
 
   std::atomic<std::uint64_t> failures{0};
   std::vector<std::thread> workers;
@@ -296,23 +308,16 @@ int ProgramOnSlots(Workbench& wb, const OperationRequest& request, const SlotRun
     workers.emplace_back([&, i] {
       ProgramSlot& slot = *slots[i];
       SlotPrinter printer(console, slot.slot(), wb);
-      bool absent = false;
       for (bool first = true; first || (options.repeat && !stopped()); first = false) {
         if (!first) {
           console.Line(slot.slot(), "Waiting for the next chip...");
-          while (!stopped() &&
-                 !FreshChipPresent(wb, slot.slot(), chip, wb.InterfaceByte, image_starts_erased, absent)) {
-            std::this_thread::sleep_for(kChipPollPeriod);
-          }
-          if (stopped()) break;
+          if (!WaitForNextChip(wb, slot.slot(), chip, wb.InterfaceByte, image_starts_erased, stopped)) break;
         }
         const bool ok = slot.StartAndRun(request, printer);
         if (!ok) failures.fetch_add(1);
         const std::string status = ok ? "Programming Successful!" : slot.State().status;
         console.Result(slot.slot(), ok, status.empty() ? "Programming Stopped!" : status, slot.SerialText());
         if (options.repeat) console.Count(shared.ProgramCount.load(), failures.load());
-        // A slot that failed waits for the chip to be changed, as one that succeeded does.
-        absent = false;
       }
     });
   }

@@ -11,7 +11,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-multi-e2e-XXXXXX")
 export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
 "$bin/brenvo-emu" --programmers 4 --chip AT28C256 --state "$work/state" --latency-us 100 &
 emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
+run=
+trap 'kill $emu $run 2>/dev/null; wait $emu $run 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -49,17 +50,24 @@ for k in 1 2 4; do
   "$bin/brenvo-emu" ctl $k stats | grep -qx "violations: 0" || fail "protocol violations on $k"
 done
 
-# Production: every chip put into socket 1 or 2 is programmed until Ctrl+C.
-cli program -c AT28C256 --slots 1,2 --repeat "$work/one.bin" --lang en > "$work/repeat.txt" 2>&1 &
+# Production: every chip put into socket 1 or 2 is programmed until Ctrl+C; a
+# chip with an ID tells an empty socket from an erased chip.
+head -c 65536 /dev/urandom > "$work/flash.bin"
+ctl 1 insert SST27SF512
+ctl 2 insert SST27SF512
+"$bin/brenvo-cli" program -c SST27SF512 --slots 1,2 --repeat "$work/flash.bin" --lang en > "$work/repeat.txt" 2>&1 &
 run=$!
-wait_for() { for _ in $(seq 300); do grep -q "$1" "$work/repeat.txt" && return 0; sleep 0.05; done; fail "no '$1': $(cat "$work/repeat.txt")"; }
+wait_for() { for _ in $(seq 400); do grep -q "$1" "$work/repeat.txt" && return 0; sleep 0.05; done; fail "no '$1': $(cat "$work/repeat.txt")"; }
 wait_for "^Programmed: 2  Failed: 0$"
-ctl 1 insert AT28C256
+ctl 1 insert SST27SF512
 wait_for "^Programmed: 3  Failed: 0$"
-holds 1 "$work/one.bin" || fail "the new chip in socket 1 was not programmed"
+holds 1 "$work/flash.bin" || fail "the new chip in socket 1 was not programmed"
 ctl 2 insert none
-ctl 2 insert AT28C256
+sleep 1
+grep -q "Failed: [1-9]" "$work/repeat.txt" && fail "an empty socket was programmed: $(cat "$work/repeat.txt")"
+ctl 2 insert SST27SF512
 wait_for "^Programmed: 4  Failed: 0$"
+holds 2 "$work/flash.bin" || fail "the new chip in socket 2 was not programmed"
 kill -INT $run
 set +e
 wait $run
