@@ -161,7 +161,11 @@ class MultiProgDlgTest : public QObject {
     QVERIFY(b.emu->running());
     auto other = MakeSocketTransport(b.devices.string());
     int error = 0;
-    const int held = other->Open((b.devices / "emu-02").string(), error);
+    CloseProgrammers(b.workbench.programmers);  // the window lets go of every programmer first
+    std::vector<std::string> paths;
+    other->Enumerate(paths, kSlotCount);
+    QCOMPARE(paths.size(), std::size_t{4});
+    const int held = other->Open(paths[1], error);
     QVERIFY(held >= 0);
     b.frame->OnDeviceEvent();
     QVERIFY(b.workbench.programmers.IsOpen(1));

@@ -97,6 +97,9 @@ class CMultiProgDlg : public QDialog {
                 QWidget* parent = nullptr);
   ~CMultiProgDlg() override;
 
+  // Closing (the window's close box, Escape) is refused while a slot runs;
+  // QDialog's close event comes here too.
+  void reject() override;
   // Slot k (1-4) pressed: its button or key. Ignored while the slot runs.
   void StartSlot(int slot);
   bool Busy() const;
@@ -111,9 +114,6 @@ class CMultiProgDlg : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  // Closing (the window's close box, Escape) is refused while a slot runs;
-  // QDialog's close event comes here too.
-  void reject() override;
 
  private:
   void BuildControls();
