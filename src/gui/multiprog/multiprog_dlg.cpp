@@ -197,6 +197,9 @@ void CMultiProgDlg::BuildControls() {
     lists_[k] = WithId(new QListWidget(this), kListIds[k]);
     lists_[k]->setGeometry(x, 226, kColumn - 10, kHeight - 236);
     lists_[k]->setFocusPolicy(Qt::NoFocus);
+    // The column is narrow: long lines wrap instead of hiding their end.
+    lists_[k]->setWordWrap(true);
+    lists_[k]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     timers_[k] = new QTimer(this);
     QProgressBar* bar = progress_[k];
     connect(timers_[k], &QTimer::timeout, bar,
@@ -324,9 +327,7 @@ void CMultiProgDlg::SaveProjectSerialLocked() {
   for (const std::string& message : held.messages) notifier_.ShowMessage(message);
 }
 
-void CMultiProgDlg::ShowCount() {
-  counter_->setText(QString::number(shared_.ProgramCount.load()));
-}
+void CMultiProgDlg::ShowCount() { counter_->setText(QString::number(shared_.ProgramCount.load())); }
 
 void CMultiProgDlg::SetFailedLook(int slot, bool failed) {
   QListWidget* list = lists_[static_cast<std::size_t>(slot - 1)];
