@@ -19,30 +19,13 @@
 #include "core/shell/chip_selection.h"
 #include "core/workbench.h"
 #include "emulator/emulator_server.h"
+#include "null_reporter.h"
 
 namespace {
 
 using namespace brenvo;
 
-class NullReporter final : public OperationReporter {
- public:
-  void SetStatus(std::string_view, bool) override {}
-  void Log(std::string_view) override {}
-  void ClearLog() override {}
-  void SetProgressRange(std::uint32_t, std::uint32_t) override {}
-  void SetProgressStep(std::uint32_t) override {}
-  void StepProgress() override {}
-  void SetProgressPosition(std::uint32_t) override {}
-  void StartTimedStepping(std::chrono::milliseconds) override {}
-  void StopTimedStepping() override {}
-  void Beep() override {}
-  void ShowMessage(std::string_view) override {}
-  MismatchChoice AskMismatch(std::string_view) override { return MismatchChoice::kStop; }
-  void RefreshBufferView() override {}
-  void ConfigChanged() override {}
-  void ShowBufferPosition(int, std::uint32_t) override {}
-  void SaveProjectSerial() override {}
-};
+using bench::NullReporter;
 
 SelectedChip Flash4MiB() {
   SilentNotifier silent;

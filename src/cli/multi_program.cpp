@@ -15,9 +15,7 @@
 #include "cli/stderr_notifier.h"
 #include "cli/verb.h"
 #include "core/buffers/buffers.h"
-#include "core/config/config_defaults.h"
 #include "core/link/device_directory.h"
-#include "core/operations/chip_id.h"
 #include "core/operations/multi_program.h"
 #include "core/projects/project_commands.h"
 
@@ -229,16 +227,8 @@ SocketLook LookIntoSocket(Workbench& wb, int slot, const SelectedChip& chip, std
              std::all_of(reply.begin(), reply.begin() + n, [](std::uint8_t b) { return b == 0xFF; });
   }
   if (chip.id_length > 0) {
-    present = ReopenChip(ch, chip, interface_byte).result == kChipReady;
-    int got = -1;
-    if (present) {
-      auto lock = ch.Lock();
-      if (ch.Send(EncodeReadChipId(ch.command()))) got = ch.Read(kChipIdReplySize, kReplyTimeoutMs);
-    }
-    present =
-        got >= 1 && EvaluateChipId(std::span<const std::uint8_t>(reply.data(), static_cast<std::size_t>(got)),
-                                   chip, Pic14IdWidth(chip.param_d), wb.LanguageFlag, true)
-                        .match;
+    present = ReopenChip(ch, chip, interface_byte).result == kChipReady &&
+              ReadAndCheckChipId(ch, chip, wb.LanguageFlag, true).verdict.match;
   }
   CloseTransaction(ch);
   if (!present) return SocketLook::kEmpty;

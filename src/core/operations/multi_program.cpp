@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "core/buffers/buffers.h"
-#include "core/config/config_defaults.h"
-#include "core/operations/chip_id.h"
 #include "core/operations/operation_texts.h"
 #include "core/serials/serial_program_steps.h"
 #include "core/serials/serial_record.h"
@@ -143,36 +141,18 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
   if (open.result != kChipReady) return Fail(reporter, open.message, open.beep);
 
   if (request.options.check_id && chip.id_length > 0) {
-    int got = -1;
-    {
-      auto lock = ch.Lock();
-      if (ch.Send(EncodeReadChipId(ch.command()))) got = ch.Read(kChipIdReplySize, kReplyTimeoutMs);
-    }
-    bool match = false;
-    if (got >= 1) {
-      const ChipIdVerdict check =
-          EvaluateChipId(std::span<const std::uint8_t>(ch.reply().data(), static_cast<std::size_t>(got)),
-                         chip, Pic14IdWidth(chip.param_d), lang, true);
-      match = check.match;
-      for (const std::string& line : check.log) reporter.Log(line);
-    }
-    if (!match) {
+    const ChipIdCheck check = ReadAndCheckChipId(ch, chip, lang, true);
+    for (const std::string& line : check.verdict.log) reporter.Log(line);
+    if (!check.verdict.match) {
       CloseTransaction(ch);
-      return Fail(reporter, got >= 1 ? std::string() : OperationText(110, lang), true);
+      return Fail(reporter, check.answered ? std::string() : OperationText(110, lang), true);
     }
     const StepResult reopen = ReopenChip(ch, chip, c.InterfaceByte);
     if (reopen.result != kChipReady) return Fail(reporter, reopen.message, reopen.beep);
   }
 
   if (request.areas.calibration && (chip.flags & chip_flags::kCalibrationForLibrary) != 0) {
-    {
-      auto lock = ch.Lock();
-      const int count = AvrCalibrationByteCount(chip.param_d);
-      if (ch.Send(EncodeReadSpecial(ch.command(), static_cast<std::uint16_t>(count)))) {
-        const int got = ch.Read(64, kReplyTimeoutMs);
-        if (got > 0) std::copy_n(ch.reply().begin(), std::min(got, 64), c.config_block.rc_calib().begin());
-      }
-    }
+    ReadCalibrationBytes(ch, chip, c.config_block.rc_calib());
     const StepResult reopen = ReopenChip(ch, chip, c.InterfaceByte);
     if (reopen.result != kChipReady) return Fail(reporter, reopen.message, reopen.beep);
   }
