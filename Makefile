@@ -46,7 +46,7 @@ check: deps $(CHECK_DIR)/build.ninja $(TSAN_DIR)/build.ninja
 # ThreadSanitizer; only their targets are built there, to keep `check` quick.
 # The configure step re-runs when this file changes, so an old build/tsan
 # picks up a changed option.
-TSAN_TARGETS := torn_exchange_test operation_faults_test brenvo-emu pellora
+TSAN_TARGETS := torn_exchange_test operation_faults_test multiprog_dlg_test brenvo-emu pellora
 $(TSAN_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DBRENVO_TSAN=ON -DBRENVO_WERROR=ON -DBRENVO_GUI=ON -DBRENVO_BENCH=OFF

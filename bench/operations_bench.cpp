@@ -15,32 +15,14 @@
 #include "core/operations/chip_operations.h"
 #include "core/shell/chip_selection.h"
 #include "core/workbench.h"
+#include "null_reporter.h"
 #include "emulator/in_process_transport.h"
 
 namespace {
 
 using namespace brenvo;
 
-class NullReporter final : public OperationReporter {
- public:
-  void SetStatus(std::string_view, bool stopped) override { stopped_ = stopped; }
-  void Log(std::string_view) override {}
-  void ClearLog() override {}
-  void SetProgressRange(std::uint32_t, std::uint32_t) override {}
-  void SetProgressStep(std::uint32_t) override {}
-  void StepProgress() override {}
-  void SetProgressPosition(std::uint32_t) override {}
-  void StartTimedStepping(std::chrono::milliseconds) override {}
-  void StopTimedStepping() override {}
-  void Beep() override {}
-  void ShowMessage(std::string_view) override {}
-  MismatchChoice AskMismatch(std::string_view) override { return MismatchChoice::kMarkAll; }
-  void RefreshBufferView() override {}
-  void ConfigChanged() override {}
-  void ShowBufferPosition(int, std::uint32_t) override {}
-  void SaveProjectSerial() override {}
-  bool stopped_ = false;
-};
+using bench::NullReporter;
 
 SelectedChip Flash16MiB() {
   SilentNotifier silent;

@@ -22,6 +22,7 @@
 #include "cli/chip_setup.h"
 #include "cli/cli_reporter.h"
 #include "cli/config_options.h"
+#include "cli/multi_program.h"
 #include "cli/project_access.h"
 #include "cli/serial_setup.h"
 #include "cli/stderr_notifier.h"
@@ -100,6 +101,8 @@ struct Options {
   bool serial = false;
   std::string serial_settings;
   cli::VoltageChoiceOptions voltage;
+  std::string slots;    // program --slots 1,2,3,4|all
+  bool repeat = false;  // with --slots: the next chip in each socket, until interrupted
 };
 
 // With --project the buffers, options, range, interface and serial-number
@@ -228,6 +231,17 @@ int Run(cli::Context& ctx, const Options& o) {
   }
   if (code != OperationCode::kProgram) opt.auto_serial = false;
 
+  if (!o.slots.empty()) {
+    const auto slots = cli::ParseSlotList(o.slots);
+    if (!slots) return Usage("--slots: a list of slots 1-4 (1,3) or all");
+    if (!MultiProgrammingAllowed(chip)) return Usage(Pick(kMultiProgRefused, wb.LanguageFlag));
+    g_stop_requested = false;
+    req.stop_requested = &g_stop_requested;
+    const StopOnSignals stop_on_signals;
+    return cli::ProgramOnSlots(wb, req, {*slots, o.json, o.repeat, &g_stop_requested}, notifier);
+  }
+  if (o.repeat) return Usage("--repeat: only with --slots");
+
   MismatchChoice answer = MismatchChoice::kMarkAll;
   if (o.on_mismatch == "continue") answer = MismatchChoice::kContinue;
   if (o.on_mismatch == "stop") answer = MismatchChoice::kStop;
@@ -333,6 +347,9 @@ void Register(const char* verb, const char* help, CLI::App& app, cli::Context& c
     cmd->add_option("--serial-settings", o->serial_settings,
                     "Automatic serial numbers from this settings block file");
     cli::AddVoltageChoiceOptions(cmd, o->voltage);
+    cmd->add_option("--slots", o->slots, "Program the same image on these slots at once: 1,2,3,4 or all")
+        ->excludes(slot_option);
+    cmd->add_flag("--repeat", o->repeat, "With --slots: program the next chip in each socket until interrupted");
   }
   cmd->add_flag("--no-id-check", o->no_id_check, "Do not check the chip ID first");
   cmd->add_flag("--icsp", o->icsp, "Use the ICSP port");

@@ -1157,6 +1157,29 @@ void SetWholeRange(const SelectedChip& chip, OperationOptions& options) {
   options.range_end = units == 0 ? 0 : units - 1;
 }
 
+ChipIdCheck ReadAndCheckChipId(ProgrammerChannel& ch, const SelectedChip& chip, std::int32_t language_flag,
+                               bool short_forms) {
+  ChipIdCheck check;
+  int got = -1;
+  {
+    auto lock = ch.Lock();
+    if (ch.Send(EncodeReadChipId(ch.command()))) got = ch.Read(kChipIdReplySize, kReplyTimeoutMs);
+  }
+  if (got < 1) return check;
+  check.answered = true;
+  check.verdict = EvaluateChipId(std::span<const std::uint8_t>(ch.reply().data(), static_cast<std::size_t>(got)),
+                                 chip, Pic14IdWidth(chip.param_d), language_flag, short_forms);
+  return check;
+}
+
+void ReadCalibrationBytes(ProgrammerChannel& ch, const SelectedChip& chip, std::span<std::uint8_t, 64> rc_calib) {
+  auto lock = ch.Lock();
+  const int count = AvrCalibrationByteCount(chip.param_d);
+  if (!ch.Send(EncodeReadSpecial(ch.command(), static_cast<std::uint16_t>(count)))) return;
+  const int got = ch.Read(64, kReplyTimeoutMs);
+  if (got > 0) std::copy_n(ch.reply().begin(), std::min(got, 64), rc_calib.begin());
+}
+
 bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest& request, OperationReporter& reporter,
                     OperationState& state) {
   const std::int32_t lang = wb.LanguageFlag;
@@ -1191,20 +1214,9 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
   if (open.result != kChipReady) return fail(open.message, open.beep);
 
   if (request.options.check_id && chip.id_length > 0) {
-    int got = -1;
-    {
-      auto lock = ch.Lock();
-      if (ch.Send(EncodeReadChipId(ch.command()))) got = ch.Read(kChipIdReplySize, kReplyTimeoutMs);
-    }
-    bool match = false;
-    if (got >= 1) {
-      const ChipIdVerdict check =
-          EvaluateChipId(std::span<const std::uint8_t>(ch.reply().data(), static_cast<std::size_t>(got)),
-                         chip, Pic14IdWidth(chip.param_d), lang);
-      match = check.match;
-      for (const std::string& line : check.log) reporter.Log(line);
-    }
-    if (!match) {
+    const ChipIdCheck check = ReadAndCheckChipId(ch, chip, lang);
+    for (const std::string& line : check.verdict.log) reporter.Log(line);
+    if (!check.verdict.match) {
       CloseTransaction(ch);
       return fail(OperationText(110, lang), true);
     }
@@ -1214,16 +1226,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
 
   if (request.areas.calibration && (chip.flags & chip_flags::kCalibrationForLibrary) != 0 &&
       request.code == OperationCode::kProgram) {
-    {
-      auto lock = ch.Lock();
-      const int count = AvrCalibrationByteCount(chip.param_d);
-      if (ch.Send(EncodeReadSpecial(ch.command(), static_cast<std::uint16_t>(count)))) {
-        const int got = ch.Read(64, kReplyTimeoutMs);
-        if (got > 0) {
-          std::copy_n(ch.reply().begin(), std::min(got, 64), wb.config_block.rc_calib().begin());
-        }
-      }
-    }
+    ReadCalibrationBytes(ch, chip, wb.config_block.rc_calib());
     const StepResult reopen = ReopenChip(ch, chip, wb.InterfaceByte);
     if (reopen.result != kChipReady) return fail(reopen.message, reopen.beep);
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/operations/chip_id.h"
 #include "core/operations/operation_reporter.h"
 #include "core/operations/operation_texts.h"
 #include "core/operations/protocol.h"
@@ -77,6 +78,18 @@ void SetWholeRange(const SelectedChip& chip, OperationOptions& options);
 // when the worker may run (the transaction is then open).
 bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest& request, OperationReporter& reporter,
                     OperationState& state);
+
+// Steps of the start sequence on an open transaction, shared with the
+// production slots. The chip-ID check: the ID reply compared with the chip
+// (`answered` false when none came); `short_forms` gives the slots' lines.
+struct ChipIdCheck {
+  bool answered = false;
+  ChipIdVerdict verdict;
+};
+ChipIdCheck ReadAndCheckChipId(ProgrammerChannel& ch, const SelectedChip& chip, std::int32_t language_flag,
+                               bool short_forms = false);
+// The calibration bytes (or unique value) a serial-number library wants, into `rc_calib`.
+void ReadCalibrationBytes(ProgrammerChannel& ch, const SelectedChip& chip, std::span<std::uint8_t, 64> rc_calib);
 
 // The worker of the request's operation; always ends the transaction.
 void RunOperationWorker(Workbench& wb, ProgrammerChannel& ch, const OperationRequest& request,

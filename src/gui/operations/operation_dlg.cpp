@@ -18,6 +18,7 @@
 #include "core/catalogue/chip_selection.h"
 #include "core/operations/protocol.h"
 #include "core/testers/sram/sram_test.h"
+#include "gui/operations/area_captions.h"
 #include "gui/operations/mismatch_dlg.h"
 #include "gui/operations/zif_position_view.h"
 #include "gui/shell/controls.h"
@@ -34,18 +35,6 @@ namespace {
 
 // The label of the Erase dialog that stands before the chip's name.
 constexpr Bilingual kModelLabel{"型号：", "Model:"};
-
-// Captions of the area boxes.
-constexpr Bilingual kCodeCaption{"程序存储器", "CODE Memory"};
-constexpr Bilingual kDataCaption{"数据存储器", "DATA Memory"};
-constexpr Bilingual kEncryptionCaption{"加密表", "Encryption.TB"};
-constexpr Bilingual kUserRowCaption{"用户行", "User.Row"};
-constexpr Bilingual kFuseCaption{"配置熔丝位", "Con.FUSE Bit"};
-constexpr Bilingual kStatusRegCaption{"状态寄存器", "STATUS REG."};
-constexpr Bilingual kUserIdCaption{"用户ID", "User ID"};
-constexpr Bilingual kLockCaption{"加密位", "LOCK Bit"};
-constexpr Bilingual kUniqueValueCaption{"为用户DLL读取64字节唯一值", "Read 64Bytes unique value for DLL"};
-constexpr Bilingual kRcCalibrationCaption{"先为用户DLL读取RC校准值", "First Read RC Calibration for User's DLL"};
 
 // Geometry of the dialog; the socket box is the rightmost 130 pixels.
 constexpr int kWidth = 560;
@@ -272,16 +261,8 @@ void COperationDlg::ApplyCaptions() {
 
   const SelectedChip& chip = workbench_.chip;
   const std::int32_t lang = workbench_.LanguageFlag;
-  const Bilingual* box_captions[] = {&kCodeCaption,
-                                     &kDataCaption,
-                                     HasEncryptionTable(chip.protocol) ? &kEncryptionCaption : &kUserRowCaption,
-                                     chip.protocol == 3 ? &kStatusRegCaption : &kFuseCaption,
-                                     &kUserIdCaption,
-                                     &kLockCaption};
-  const int ids[] = {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId};
-  for (int i = 0; i < 6; ++i) Box(ids[i])->setText(Text(*box_captions[i], lang));
-  if ((chip.flags & chip_flags::kCalibrationForLibrary) != 0) {
-    Box(kCalibrationBoxId)->setText(Text(chip.protocol == 4 ? kUniqueValueCaption : kRcCalibrationCaption, lang));
+  for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+    if (const QString caption = AreaBoxCaption(id, chip, lang); !caption.isEmpty()) Box(id)->setText(caption);
   }
   chip_title_->setText(ChipTitle(chip));
   if (code_ == OperationCode::kProgram) {

@@ -23,6 +23,7 @@
 #include "core/shell/view_rules.h"
 #include "gui/diagrams/connection_dlg.h"
 #include "gui/firmware/reflash_dlg.h"
+#include "gui/multiprog/multiprog_opener.h"
 #include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/device_watch.h"
@@ -107,6 +108,8 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
   connect(view_, &CTavoloView::CurrentAddressChanged, this, &CMainFrame::SetCurrentAddress);
   connect(view_, &CTavoloView::OperationRequested, new COperationOpener(workbench_, notifier_, view_),
           &COperationOpener::Open);
+  connect(view_, &CTavoloView::MultiProgrammingRequested, new CMultiProgOpener(workbench_, notifier_, view_),
+          &CMultiProgOpener::Open);
   connect(view_, &CTavoloView::ConnectionDiagramRequested, this,
           [this] { ShowConnectionDiagram(workbench_, notifier_, this); });
   connect(view_, &CTavoloView::CommandRequested, new CTesterCommands(workbench_, catalogue_, notifier_, view_),

@@ -1,0 +1,363 @@
+#include "gui/multiprog/multiprog_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/buffers/buffers.h"
+#include "core/catalogue/chip_selection.h"
+#include "gui/operations/area_captions.h"
+#include "gui/shell/controls.h"
+#include "gui/shell/integration_points.h"
+
+namespace brenvo::gui {
+
+namespace {
+
+constexpr Bilingual kTitle{"多机量产烧录", "Multi-programming"};
+constexpr Bilingual kHubText{"请使用带独立电源的USB集线器连接多台编程器",
+                             "Use a USB hub with its own power supply for several programmers"};
+constexpr Bilingual kOptionGroup{"编程选项", "Programming Option"};
+constexpr Bilingual kStartTexts[kSlotCount] = {{"编程 [ Z ]", "Program [ Z ]"},
+                                               {"编程 [ X ]", "Program [ X ]"},
+                                               {"编程 [ C ]", "Program [ C ]"},
+                                               {"编程 [ V ]", "Program [ V ]"}};
+constexpr Bilingual kDeviceLabels[kSlotCount] = {
+    {"设备 1", "Device 1"}, {"设备 2", "Device 2"}, {"设备 3", "Device 3"}, {"设备 4", "Device 4"}};
+constexpr Bilingual kInfoChip{"芯片：%s", "IC: %s"};
+constexpr Bilingual kInfoIcsp{"接口：ICSP", "Interface: ICSP"};
+constexpr Bilingual kInfoAdapter{"适配器：", "Adapter: "};
+constexpr Bilingual kInfoNoAdapter{"适配器：无", "Adapter: None"};
+constexpr Bilingual kCannotStop{"正在编程，不能停止！", "Now is Programming,can not be stopped!"};
+
+// Geometry: the option group and counter on top, then one column per slot.
+constexpr int kWidth = 640;
+constexpr int kHeight = 520;
+constexpr int kColumn = 155;
+
+int Clamp(qint64 value) { return static_cast<int>(std::clamp<qint64>(value, 0, INT32_MAX)); }
+
+// Keeps what the project save wanted to tell the user until SerialLock is let go.
+class HeldMessages final : public Notifier {
+ public:
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void Beep() override { beep = true; }
+  std::vector<std::string> messages;
+  bool beep = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- CSlotReporter
+
+CSlotReporter::CSlotReporter(QListWidget* list, QProgressBar* progress, QTimer* timer, QObject* parent)
+    : QObject(parent), list_(list), progress_(progress), timer_(timer) {}
+
+void CSlotReporter::Post(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void CSlotReporter::SetStatus(std::string_view text, bool) { Log(text); }
+
+void CSlotReporter::Log(std::string_view line) {
+  Post([this, text = Qs(line)] {
+    list_->addItem(text);
+    list_->scrollToBottom();
+  });
+}
+
+void CSlotReporter::ClearLog() {
+  Post([this] { list_->clear(); });
+}
+
+void CSlotReporter::SetProgressRange(std::uint32_t low, std::uint32_t high) {
+  Post([this, low, high] { progress_->setRange(Clamp(low), Clamp(high)); });
+}
+
+void CSlotReporter::SetProgressStep(std::uint32_t step) {
+  Post([this, step] { step_ = step; });
+}
+
+void CSlotReporter::StepProgress() {
+  Post([this] {
+    progress_->setValue(Clamp(std::min<qint64>(progress_->value() + step_, progress_->maximum())));
+  });
+}
+
+void CSlotReporter::SetProgressPosition(std::uint32_t position) {
+  Post([this, position] { progress_->setValue(Clamp(std::min<qint64>(position, progress_->maximum()))); });
+}
+
+void CSlotReporter::StartTimedStepping(std::chrono::milliseconds period) {
+  Post([this, ms = static_cast<int>(period.count())] { timer_->start(ms); });
+}
+
+void CSlotReporter::StopTimedStepping() {
+  Post([this] { timer_->stop(); });
+}
+
+void CSlotReporter::Beep() {
+  Post([this] { Q_EMIT BeepRequested(); });
+}
+
+void CSlotReporter::ShowMessage(std::string_view text) {
+  Post([this, message = Qs(text)] { Q_EMIT MessageRequested(message); });
+}
+
+void CSlotReporter::RefreshBufferView() {
+  Post([this] { Q_EMIT RefreshBufferViewRequested(); });
+}
+
+void CSlotReporter::SaveProjectSerial() {
+  Post([this] { Q_EMIT SaveProjectSerialRequested(); });
+}
+
+// ---------------------------------------------------------------- CMultiProgDlg
+
+CMultiProgDlg::CMultiProgDlg(Workbench& workbench, MultiProgramShared& shared, Notifier& notifier,
+                             const OperationOptions& options, QWidget* parent)
+    : QDialog(parent), workbench_(workbench), shared_(shared), notifier_(notifier), options_(options) {
+  setProperty(kControlIdProperty, kDialogId);
+  setFixedSize(kWidth, kHeight);
+  BuildControls();
+  // Every slot programs its own copy of the buffers as they are now; the
+  // dialog is modal, so the buffers cannot change while it is open.
+  for (int k = 1; k <= kSlotCount; ++k) {
+    auto slot = std::make_unique<ProgramSlot>(workbench_, shared_, k);
+    slot->TakeCopies();
+    slots_[static_cast<std::size_t>(k - 1)] = std::move(slot);
+  }
+  // A user library is loaded afresh by the first slot that numbers a chip.
+  workbench_.serials.library.reset();
+  ApplyTexts();
+  ApplyAreaRules();
+  ShowCount();
+  focus_sink_->setFocus();
+}
+
+CMultiProgDlg::~CMultiProgDlg() {
+  stop_requested_ = true;
+  for (OperationRunner& runner : runners_) runner.Join();
+  std::lock_guard lock(shared_.SerialLock);
+  workbench_.serials.library.reset();
+}
+
+void CMultiProgDlg::BuildControls() {
+  option_group_ = WithId(new QGroupBox(this), kOptionGroupId);
+  option_group_->setGeometry(10, 10, 400, 110);
+  for (std::size_t i = 0; i < kAreaBoxIds.size(); ++i) {
+    area_boxes_[i] = WithId(new QCheckBox(option_group_), kAreaBoxIds[i]);
+  }
+  info_ = WithId(new QLabel(this), kInfoId);
+  info_->setGeometry(10, 125, 620, 20);
+  counter_ = WithId(new QLabel(this), kCounterId);
+  counter_->setGeometry(420, 15, 210, 60);
+  counter_->setAlignment(Qt::AlignCenter);
+  counter_->setAutoFillBackground(true);
+  QFont font("Arial");
+  font.setPointSize(24);
+  font.setBold(true);
+  counter_->setFont(font);
+  QPalette palette = counter_->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgb(kCounterText));
+  palette.setColor(QPalette::Window, QColor::fromRgb(kCounterBackground));
+  counter_->setPalette(palette);
+  hub_text_ = WithId(new QLabel(this), kHubTextId);
+  hub_text_->setGeometry(420, 80, 210, 40);
+  hub_text_->setWordWrap(true);
+  focus_sink_ = WithId(new QRadioButton(this), kFocusSinkId);
+  focus_sink_->setGeometry(0, 0, 1, 1);
+  focus_sink_->hide();
+  focus_sink_->setFocusPolicy(Qt::StrongFocus);
+
+  for (int k = 0; k < kSlotCount; ++k) {
+    const int x = 10 + k * kColumn;
+    labels_[k] = WithId(new QLabel(this), kLabelIds[k]);
+    labels_[k]->setGeometry(x, 150, kColumn - 10, 20);
+    buttons_[k] = WithId(new QPushButton(this), kStartIds[k]);
+    buttons_[k]->setGeometry(x, 172, kColumn - 10, 28);
+    buttons_[k]->setFocusPolicy(Qt::NoFocus);
+    progress_[k] = WithId(new QProgressBar(this), kProgressIds[k]);
+    progress_[k]->setGeometry(x, 205, kColumn - 10, 16);
+    progress_[k]->setTextVisible(false);
+    progress_[k]->setValue(0);
+    lists_[k] = WithId(new QListWidget(this), kListIds[k]);
+    lists_[k]->setGeometry(x, 226, kColumn - 10, kHeight - 236);
+    lists_[k]->setFocusPolicy(Qt::NoFocus);
+    // The column is narrow: long lines wrap instead of hiding their end.
+    lists_[k]->setWordWrap(true);
+    lists_[k]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    timers_[k] = new QTimer(this);
+    QProgressBar* bar = progress_[k];
+    connect(timers_[k], &QTimer::timeout, bar,
+            [bar] { bar->setValue(bar->value() >= bar->maximum() ? bar->minimum() : bar->value() + 1); });
+    reporters_[k] = new CSlotReporter(lists_[k], progress_[k], timers_[k], this);
+    connect(reporters_[k], &CSlotReporter::MessageRequested, this,
+            [this](const QString& text) { notifier_.ShowMessage(text.toStdString()); });
+    connect(reporters_[k], &CSlotReporter::BeepRequested, this, [this] { notifier_.Beep(); });
+    connect(reporters_[k], &CSlotReporter::RefreshBufferViewRequested, this,
+            &CMultiProgDlg::RefreshBufferViewRequested);
+    connect(reporters_[k], &CSlotReporter::SaveProjectSerialRequested, this,
+            &CMultiProgDlg::SaveProjectSerialLocked);
+    connect(buttons_[k], &QPushButton::clicked, this, [this, k] { StartSlot(k + 1); });
+  }
+}
+
+void CMultiProgDlg::ApplyTexts() {
+  const std::int32_t lang = workbench_.LanguageFlag;
+  setWindowTitle(Text(kTitle, lang));
+  hub_text_->setText(Text(kHubText, lang));
+  option_group_->setTitle(Text(kOptionGroup, lang));
+  for (int k = 0; k < kSlotCount; ++k) {
+    buttons_[k]->setText(Text(kStartTexts[k], lang));
+    labels_[k]->setText(Text(kDeviceLabels[k], lang));
+  }
+  const SelectedChip& chip = workbench_.chip;
+  std::string info = Format(Pick(kInfoChip, lang), std::string(chip.Name()).c_str()) + "       ";
+  if ((workbench_.InterfaceByte & 0x80) != 0) {
+    info += Pick(kInfoIcsp, lang);
+  } else if ((chip.package & 0xFF) != 0) {
+    info += std::string(Pick(kInfoAdapter, lang)) + std::string(AdapterNames(chip.package));
+  } else {
+    info += Pick(kInfoNoAdapter, lang);
+  }
+  info_->setText(Qs(info));
+}
+
+void CMultiProgDlg::ApplyAreaRules() {
+  const SelectedChip& chip = workbench_.chip;
+  const AreaChoices offered = DefaultAreas(OperationCode::kProgram, chip);
+  const bool shown[] = {offered.code,    offered.data, offered.extra,      offered.config,
+                        offered.user_id, offered.lock, offered.calibration};
+  const bool locked = workbench_.ProjectOpen && workbench_.ProjectProtected;
+  // Offered boxes in up to two columns; the calibration box has the long
+  // caption and takes the whole last row.
+  int index = 0;
+  for (std::size_t i = 0; i < area_boxes_.size(); ++i) {
+    QCheckBox* box = area_boxes_[i];
+    box->setText(AreaBoxCaption(kAreaBoxIds[i], chip, workbench_.LanguageFlag));
+    box->setVisible(shown[i]);
+    box->setChecked(shown[i]);
+    box->setEnabled(!locked);
+    box->setFocusPolicy(Qt::NoFocus);
+    if (!shown[i]) continue;
+    if (kAreaBoxIds[i] == 1040) {
+      box->setGeometry(12, 22 + 3 * 20, 380, 20);
+    } else {
+      box->setGeometry(12 + (index / 3) * 190, 22 + (index % 3) * 20, 185, 20);
+      ++index;
+    }
+  }
+}
+
+OperationRequest CMultiProgDlg::Request() const {
+  OperationRequest request;
+  request.code = OperationCode::kProgram;
+  request.options = options_;
+  const auto ticked = [this](std::size_t i) {
+    return !area_boxes_[i]->isHidden() && area_boxes_[i]->isChecked();
+  };
+  request.areas.code = ticked(0);
+  request.areas.data = ticked(1);
+  request.areas.extra = ticked(2);
+  request.areas.config = ticked(3);
+  request.areas.user_id = ticked(4);
+  request.areas.lock = ticked(5);
+  request.areas.calibration = ticked(6);
+  request.stop_requested = &stop_requested_;
+  return request;
+}
+
+bool CMultiProgDlg::Busy() const {
+  return std::any_of(buttons_.begin(), buttons_.end(), [](const QPushButton* b) { return !b->isEnabled(); });
+}
+
+void CMultiProgDlg::StartSlot(int slot) {
+  if (slot < 1 || slot > kSlotCount) return;
+  const auto i = static_cast<std::size_t>(slot - 1);
+  if (!buttons_[i]->isEnabled() || runners_[i].Running()) return;
+  SetFailedLook(slot, false);
+  buttons_[i]->setEnabled(false);
+  lists_[i]->clear();
+  progress_[i]->setValue(0);
+  focus_sink_->setFocus();
+  const OperationRequest request = Request();
+  ProgramSlot* program = slots_[i].get();
+  CSlotReporter* reporter = reporters_[i];
+  const bool started = runners_[i].Start([this, program, reporter, request, slot] {
+    program->StartAndRun(request, *reporter);
+    QMetaObject::invokeMethod(
+        this, [this, slot] { OnSlotEnd(slot); }, Qt::QueuedConnection);
+  });
+  if (!started) buttons_[i]->setEnabled(true);
+}
+
+void CMultiProgDlg::OnSlotEnd(int slot) {
+  const auto i = static_cast<std::size_t>(slot - 1);
+  runners_[i].Join();
+  timers_[i]->stop();
+  progress_[i]->setValue(0);
+  const bool failed = slots_[i]->failed();
+  SetFailedLook(slot, failed);
+  ShowCount();
+  buttons_[i]->setEnabled(true);
+  Q_EMIT SlotFinished(slot, failed);
+}
+
+void CMultiProgDlg::SaveProjectSerialLocked() {
+  HeldMessages held;
+  {
+    std::lock_guard lock(shared_.SerialLock);
+    SaveProjectSerialSettings(workbench_, held);
+  }
+  if (held.beep) notifier_.Beep();
+  for (const std::string& message : held.messages) notifier_.ShowMessage(message);
+}
+
+void CMultiProgDlg::ShowCount() { counter_->setText(QString::number(shared_.ProgramCount.load())); }
+
+void CMultiProgDlg::SetFailedLook(int slot, bool failed) {
+  QListWidget* list = lists_[static_cast<std::size_t>(slot - 1)];
+  QPalette palette = list->palette();
+  palette.setColor(QPalette::Text,
+                   failed ? QColor::fromRgb(kFailedText) : QApplication::palette(list).color(QPalette::Text));
+  list->setPalette(palette);
+}
+
+void CMultiProgDlg::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text().toUpper();
+  for (int k = 0; k < kSlotCount; ++k) {
+    if (text == QChar(kKeys[k])) {
+      StartSlot(k + 1);
+      break;
+    }
+  }
+  // Every other key is swallowed: Escape and Enter do not close the dialog.
+  event->accept();
+}
+
+bool CMultiProgDlg::RefuseClose() {
+  if (!Busy()) return false;
+  notifier_.ShowMessage(Pick(kCannotStop, workbench_.LanguageFlag));
+  return true;
+}
+
+void CMultiProgDlg::reject() {
+  if (RefuseClose()) return;
+  QDialog::reject();
+}
+
+}  // namespace brenvo::gui
