@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "best_time.h"
 #include "core/buffers/buffers.h"
 #include "core/files/file_save.h"
 #include "core/shell/chip_selection.h"
@@ -22,25 +23,10 @@
 
 namespace fs = std::filesystem;
 using namespace brenvo;
+using brenvo::bench::BestSeconds;
+using brenvo::bench::Command;
 
 namespace {
-
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
-double Command(int runs, const std::string& cmd) {
-  bool ok = true;
-  const double t =
-      BestSeconds(runs, [&] { ok = ok && std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; });
-  return ok ? t : -1;
-}
 
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
