@@ -24,7 +24,8 @@ inline double BestSeconds(int runs, const std::function<void()>& work) {
 // missing, say).
 inline double Command(int runs, const std::string& cmd) {
   bool ok = true;
-  const double t = BestSeconds(runs, [&] { ok = ok && std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; });
+  const double t =
+      BestSeconds(runs, [&] { ok = ok && std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; });
   return ok ? t : -1;
 }
 
