@@ -742,7 +742,8 @@ class FileCommandsTest : public QObject {
     ViewBench bench(wb, notifier, gal);
     QCheckBox* protect = nullptr;
     if (box) {
-      protect = WithId(new QCheckBox(bench.view.get()), kProtectChipBox);  // as the option panel builds it
+      protect = qobject_cast<QCheckBox*>(FindControl(bench.view.get(), kProtectChipBox));  // the view's own
+      QVERIFY(protect != nullptr);
       protect->setChecked(false);
     }
     QString path = contents.isEmpty() ? dir.filePath("missing.jed") : WriteFile(dir, "map.jed", contents);

@@ -27,7 +27,7 @@ check() {
   local got; got=$(complete_line "$@")
   [[ "$got" == "$want" ]] || fail "completing '$*': got '$got', want '$want'"
 }
-check "program programmers project " "$cli" pro
+check "program programmers project protect " "$cli" pro
 check "--range " "$cli" program --ran
 check "--no-erase --no-id-check --no-protect --no-unprotect --no-verify " "$cli" program --no-
 check "--dump " "$cli" load --du
