@@ -67,7 +67,20 @@ CSlotReporter::CSlotReporter(QListWidget* list, QProgressBar* progress, QTimer* 
     : QObject(parent), list_(list), progress_(progress), timer_(timer) {}
 
 void CSlotReporter::Post(std::function<void()> call) {
-  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  {
+    const std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(call));
+  }
+  QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void CSlotReporter::RunPosted() {
+  std::vector<std::function<void()>> calls;
+  {
+    const std::lock_guard lock(posted_mutex_);
+    calls.swap(posted_);
+  }
+  for (const auto& call : calls) call();
 }
 
 void CSlotReporter::SetStatus(std::string_view text, bool) { Log(text); }
@@ -299,8 +312,7 @@ void CMultiProgDlg::StartSlot(int slot) {
   CSlotReporter* reporter = reporters_[i];
   const bool started = runners_[i].Start([this, program, reporter, request, slot] {
     program->StartAndRun(request, *reporter);
-    QMetaObject::invokeMethod(
-        this, [this, slot] { OnSlotEnd(slot); }, Qt::QueuedConnection);
+    reporter->Post([this, slot] { OnSlotEnd(slot); });
   });
   if (!started) buttons_[i]->setEnabled(true);
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "core/common/notifier.h"
 #include "core/operations/chip_operations.h"
@@ -62,8 +64,16 @@ class CSlotReporter final : public QObject, public OperationReporter {
   void RefreshBufferViewRequested();
   void SaveProjectSerialRequested();
 
- private:
+ public:
+  // Runs `call` on the user-interface thread, after every call posted before
+  // it. The calls wait in a queue of our own under a mutex, so what one
+  // thread hands to another is ordered by a lock every checker sees.
   void Post(std::function<void()> call);
+
+ private:
+  Q_INVOKABLE void RunPosted();
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;
   QListWidget* list_;
   QProgressBar* progress_;
   QTimer* timer_;
