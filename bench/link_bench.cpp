@@ -45,7 +45,7 @@ void BM_LinkExchangeToEmulator(benchmark::State& state) {
   char pattern[] = "/tmp/brenvo-bench-XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(pattern);
   std::vector<brenvo::emu::EmulatedProgrammer> programmers;
-  programmers.emplace_back(brenvo::emu::IdentitySpec{}, brenvo::emu::FindChip("SST39SF010A", nullptr));
+  programmers.emplace_back(brenvo::emu::EmulatedIdentity{}, brenvo::emu::FindChip("SST39SF010A", nullptr));
   brenvo::emu::ServerOptions options;
   options.dir = dir;
   brenvo::emu::EmulatorServer server(options, std::move(programmers));

@@ -39,7 +39,7 @@ struct Setup {
     char pattern[] = "/tmp/brenvo-multi-bench-XXXXXX";
     dir = ::mkdtemp(pattern);
     std::vector<emu::EmulatedProgrammer> programmers;
-    for (int k = 0; k < kSlotCount; ++k) programmers.emplace_back(emu::IdentitySpec{}, chip);
+    for (int k = 0; k < kSlotCount; ++k) programmers.emplace_back(emu::EmulatedIdentity{}, chip);
     server = std::make_unique<emu::EmulatorServer>(
         emu::ServerOptions{dir, std::nullopt, std::nullopt, std::chrono::microseconds(20)},
         std::move(programmers));

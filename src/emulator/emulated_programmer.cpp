@@ -57,7 +57,7 @@ const char* AreaFileName(Area area) {
   return names[static_cast<int>(area)];
 }
 
-EmulatedProgrammer::EmulatedProgrammer(IdentitySpec identity, std::optional<SelectedChip> chip)
+EmulatedProgrammer::EmulatedProgrammer(EmulatedIdentity identity, std::optional<SelectedChip> chip)
     : identity_(std::move(identity)) {
   Insert(std::move(chip));
   dirty_ = false;

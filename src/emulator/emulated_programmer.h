@@ -26,7 +26,7 @@
 
 namespace brenvo::emu {
 
-struct IdentitySpec {
+struct EmulatedIdentity {
   std::uint8_t status = 1;
   std::uint8_t model = 1;  // 1 Corvel, 2 Danvik
   std::uint8_t fw_major = 2;
@@ -75,7 +75,7 @@ struct Response {
 
 class EmulatedProgrammer {
  public:
-  explicit EmulatedProgrammer(IdentitySpec identity = {}, std::optional<SelectedChip> chip = std::nullopt);
+  explicit EmulatedProgrammer(EmulatedIdentity identity = {}, std::optional<SelectedChip> chip = std::nullopt);
 
   Response Handle(std::span<const std::uint8_t> command);
 
@@ -113,7 +113,7 @@ class EmulatedProgrammer {
   // Set by a CloseTransaction: the state should be written now.
   bool TakeCloseEvent();
 
-  IdentitySpec& identity() { return identity_; }
+  EmulatedIdentity& identity() { return identity_; }
   const BootLoader& boot_loader() const { return boot_; }
   // Plugged in again after an unplug: the firmware starts from its flash.
   void PowerUp();
@@ -134,7 +134,7 @@ class EmulatedProgrammer {
   void Erase();
   bool Words() const;
 
-  IdentitySpec identity_;
+  EmulatedIdentity identity_;
   std::optional<SelectedChip> chip_;
   SramModel sram_;
   SelfTestModel self_test_;

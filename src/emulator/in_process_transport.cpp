@@ -162,9 +162,9 @@ std::unique_ptr<DeviceWatch> InProcessTransport::Watch() {
   return std::make_unique<InProcessWatch>(emu_, emu_.mutex_, emu_.watch_fds_, emu_.watch_queues_);
 }
 
-InProcessEmulator::InProcessEmulator(int count, IdentitySpec identity, std::optional<SelectedChip> chip) {
+InProcessEmulator::InProcessEmulator(int count, EmulatedIdentity identity, std::optional<SelectedChip> chip) {
   for (int i = 1; i <= count; ++i) {
-    IdentitySpec id = identity;
+    EmulatedIdentity id = identity;
     id.serial = identity.serial.substr(0, std::min<std::size_t>(identity.serial.size(), 21)) + "-" + std::to_string(i);
     programmers_.push_back({(i < 10 ? "emu-0" : "emu-") + std::to_string(i), EmulatedProgrammer(id, chip), true, 0});
   }

@@ -17,7 +17,7 @@ namespace brenvo::emu {
 class InProcessEmulator {
  public:
   // Programmers named emu-01, emu-02 ... in enumeration order.
-  explicit InProcessEmulator(int count = 1, IdentitySpec identity = {}, std::optional<SelectedChip> chip = std::nullopt);
+  explicit InProcessEmulator(int count = 1, EmulatedIdentity identity = {}, std::optional<SelectedChip> chip = std::nullopt);
 
   std::shared_ptr<Transport> transport();
 

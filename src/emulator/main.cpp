@@ -25,7 +25,7 @@ void OnSignal(int) {
   if (g_server != nullptr) g_server->Stop();
 }
 
-bool ParseFirmware(const std::string& text, brenvo::emu::IdentitySpec& id) {
+bool ParseFirmware(const std::string& text, brenvo::emu::EmulatedIdentity& id) {
   unsigned major = 0;
   unsigned minor = 0;
   char tail = 0;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     return std::nullopt;
   };
   if (*image) {
-    IdentitySpec id;
+    EmulatedIdentity id;
     if (!ParseFirmware(firmware, id)) {
       std::fprintf(stderr, "brenvo-emu: --firmware wants MAJOR.MINOR, got '%s'\n", firmware.c_str());
       return 2;
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
 
-  IdentitySpec identity;
+  EmulatedIdentity identity;
   identity.model = model == "danvik" ? 2 : 1;
   if (!ParseFirmware(firmware, identity)) {
     std::fprintf(stderr, "brenvo-emu: --firmware wants MAJOR.MINOR, got '%s'\n", firmware.c_str());
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   }
   std::vector<EmulatedProgrammer> list;
   for (int k = 1; k <= programmers; ++k) {
-    IdentitySpec id = identity;
+    EmulatedIdentity id = identity;
     char buf[32];
     std::snprintf(buf, sizeof buf, "EMU%020d", k);
     id.serial = serial.empty() ? buf : (k == 1 ? serial : serial + "-" + std::to_string(k)).substr(0, 24);

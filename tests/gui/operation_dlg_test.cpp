@@ -63,7 +63,7 @@ class TracingTransport final : public Transport {
 
 // A Workbench on one emulated programmer with `chip` selected and in the socket.
 struct Bench {
-  explicit Bench(const SelectedChip& chip, emu::IdentitySpec identity = {})
+  explicit Bench(const SelectedChip& chip, emu::EmulatedIdentity identity = {})
       : emulator(1, identity, chip), tracer(std::make_shared<TracingTransport>(emulator.transport())) {
     wb.programmers.transport = tracer;
     wb.programmers.notifier = &notifier;
@@ -313,7 +313,7 @@ class OperationDlgTest : public QObject {
   }
 
   void DanvikRefusesIcspWithoutSendingAnything() {
-    emu::IdentitySpec danvik;
+    emu::EmulatedIdentity danvik;
     danvik.model = kModelDanvik;
     Bench b(ChipNamed("AT24C02"), danvik);
     b.wb.InterfaceByte = 0x81;

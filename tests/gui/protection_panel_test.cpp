@@ -47,7 +47,7 @@ struct Bench {
     static std::unique_ptr<Catalogue> loaded = Catalogue::Load(notifier, kLanguageEnglish);
     const Catalogue& catalogue = *loaded;
     const SelectedChip chip = test::ChipNamed(chip_name);
-    emulator = std::make_unique<emu::InProcessEmulator>(1, emu::IdentitySpec{}, chip);
+    emulator = std::make_unique<emu::InProcessEmulator>(1, emu::EmulatedIdentity{}, chip);
     tracer = std::make_shared<brenvo::testing::TracingTransport>(emulator->transport());
     workbench.programmers.transport = tracer;
     workbench.programmers.notifier = &notifier;

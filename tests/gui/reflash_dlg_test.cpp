@@ -53,8 +53,8 @@ struct Rig {
     dialog->SetTimings(t);
     dialog->show();
   }
-  static emu::IdentitySpec Identity(std::uint8_t minor) {
-    emu::IdentitySpec s;
+  static emu::EmulatedIdentity Identity(std::uint8_t minor) {
+    emu::EmulatedIdentity s;
     s.fw_minor = minor;
     return s;
   }

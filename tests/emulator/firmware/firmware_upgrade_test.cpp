@@ -38,8 +38,8 @@ UpgradeTimings Fast() {
   return t;
 }
 
-emu::IdentitySpec Identity(std::uint8_t model, std::uint8_t major, std::uint8_t minor) {
-  emu::IdentitySpec s;
+emu::EmulatedIdentity Identity(std::uint8_t model, std::uint8_t major, std::uint8_t minor) {
+  emu::EmulatedIdentity s;
   s.model = model;
   s.fw_major = major;
   s.fw_minor = minor;
@@ -47,7 +47,7 @@ emu::IdentitySpec Identity(std::uint8_t model, std::uint8_t major, std::uint8_t 
 }
 
 struct Bench {
-  explicit Bench(emu::IdentitySpec identity) : emu(1, identity) {
+  explicit Bench(emu::EmulatedIdentity identity) : emu(1, identity) {
     wb.programmers.transport = emu.transport();
     wb.programmers.notifier = &notifier;
     EXPECT_TRUE(SelectChip(wb, test::Eprom()));
@@ -112,7 +112,7 @@ TEST(FirmwareUpgradeTest, HandMadeFileBringsEachModelTo262WithItsOwnImage) {
 TEST(FirmwareUpgradeTest, RefusalsShowTheirTextSendNothingAndKeepTheBuffers) {
   struct Case {
     const char* what;
-    emu::IdentitySpec identity;
+    emu::EmulatedIdentity identity;
     int damage;  // 0 none, 1 no file, 2 signature, 3 CRC, 4 short
     const char* text;
   };

@@ -12,7 +12,7 @@ namespace brenvo {
 namespace {
 
 struct Bench {
-  explicit Bench(emu::IdentitySpec id, int count = 1) : emulator(count, id) {
+  explicit Bench(emu::EmulatedIdentity id, int count = 1) : emulator(count, id) {
     wb.programmers.transport = emulator.transport();
     wb.programmers.notifier = &notifier;
     OpenProgrammers(wb.programmers);
@@ -44,7 +44,7 @@ TEST(IdentifyTest, FirmwareVersionDecidesMessagesGateAndUpgrade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pane);
-    emu::IdentitySpec identity_spec;
+    emu::EmulatedIdentity identity_spec;
     identity_spec.status = c.status;
     identity_spec.model = c.model;
     identity_spec.fw_major = c.major;
@@ -63,7 +63,7 @@ TEST(IdentifyTest, FirmwareVersionDecidesMessagesGateAndUpgrade) {
 }
 
 TEST(IdentifyTest, FillsTheRecordAndAboutLines) {
-  emu::IdentitySpec identity_spec;
+  emu::EmulatedIdentity identity_spec;
   identity_spec.device_code = "DC123456";
   identity_spec.serial = "SERIAL-0001";
   identity_spec.hw_version = 3;
@@ -111,7 +111,7 @@ TEST(IdentifyTest, FillsTheRecordAndAboutLines) {
 }
 
 TEST(IdentifyTest, ExplicitSlotIsSilentAndClearsOnFailure) {
-  emu::IdentitySpec identity_spec;
+  emu::EmulatedIdentity identity_spec;
   Bench b(identity_spec, 2);
   ProgrammerIdentity id;
   ASSERT_EQ(IdentifyProgrammerAt(b.wb.programmers, b.wb.programmers.HandleOf(2), id), 64);

@@ -88,7 +88,7 @@ TEST(SlotsTest, HandleFromBeforeAReopenFailsInsteadOfReachingTheNewOpen) {
 }
 
 TEST(SlotsTest, DeviceChangeReopensAndIdentifiesSlotOne) {
-  emu::IdentitySpec identity_spec;
+  emu::EmulatedIdentity identity_spec;
   identity_spec.fw_minor = 61;
   emu::InProcessEmulator emulator(2, identity_spec);
   Workbench wb;

@@ -33,7 +33,7 @@ using testing::TracingTransport;
 // chosen in the application.
 struct Bench {
   explicit Bench(const SelectedChip& selected, std::optional<SelectedChip> truth = std::nullopt,
-                 emu::IdentitySpec identity = {})
+                 emu::EmulatedIdentity identity = {})
       : emulator(1, identity, truth ? truth : selected),
         tracer(std::make_shared<TracingTransport>(emulator.transport())) {
     wb.programmers.transport = tracer;
@@ -143,7 +143,7 @@ TEST(ChipOperations, ChipsAbove16MiBRoundTripByteForByte) {
     EXPECT_FALSE(b.Run(OperationCode::kProgram, AreaChoices{.code = true}));
     EXPECT_NE(b.reporter.status.find("0x1000010"), std::string::npos) << b.reporter.status;
   }
-  emu::IdentitySpec foreign;
+  emu::EmulatedIdentity foreign;
   foreign.model = 3;
   Bench b(ChipNamed("MX25L25635F"), std::nullopt, foreign);
   const std::size_t before = b.tracer->sent.size();

@@ -76,7 +76,7 @@ inline std::string UsbBedProblem() {
   return {};
 }
 
-struct UsbDeviceSpec {
+struct UsbDeviceDescription {
   int port = 1;  // on bus 1: sysfs name 1-<port>, address 1 + port
   std::uint16_t vendor = 0x1209;
   std::uint16_t product = 0xB4E0;
@@ -99,9 +99,9 @@ class FakeUsbBed {
 
   // Plugs in a device. Its bulk transfers go to `programmer_path` of
   // `backend` (nullptr: a device that is no programmer, which answers nothing).
-  void Plug(const UsbDeviceSpec& spec, std::shared_ptr<Transport> backend = nullptr,
+  void Plug(const UsbDeviceDescription& device, std::shared_ptr<Transport> backend = nullptr,
             const std::string& programmer_path = {}) {
-    const int address = 1 + spec.port;
+    const int address = 1 + device.port;
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", address);
     auto dev = std::make_unique<Device>();
@@ -114,7 +114,7 @@ class FakeUsbBed {
     g_signal_connect(dev->handler, "handle-ioctl", G_CALLBACK(&FakeUsbBed::HandleIoctl), dev.get());
     // The handler first, so an open that follows the arrival finds it.
     umockdev_testbed_attach_ioctl(bed_, node, dev->handler, nullptr);
-    dev->syspath = "/sys/devices/pci0000:00/usb1/1-" + std::to_string(spec.port);
+    dev->syspath = "/sys/devices/pci0000:00/usb1/1-" + std::to_string(device.port);
     char text[2048];
     std::snprintf(text, sizeof text,
                   "P: /devices/pci0000:00/usb1/1-%d\n"
@@ -129,10 +129,10 @@ class FakeUsbBed {
                   "A: speed=480\\n\n"
                   "A: bConfigurationValue=1\\n\n"
                   "H: descriptors=%s\n",
-                  spec.port, address, node, address, address, Descriptors(spec).c_str());
+                  device.port, address, node, address, address, Descriptors(device).c_str());
     umockdev_testbed_add_from_string(bed_, text, nullptr);
     devices_[node] = std::move(dev);
-    ports_[spec.port] = node;
+    ports_[device.port] = node;
   }
 
   // Pulls the device out: its transfers fail from now on, then the system
@@ -160,12 +160,12 @@ class FakeUsbBed {
     std::deque<UMockdevIoctlData*> waiting;  // IN URBs waiting for a reply
   };
 
-  static std::string Descriptors(const UsbDeviceSpec& spec) {
+  static std::string Descriptors(const UsbDeviceDescription& device) {
     const std::uint8_t bytes[] = {
         // device: USB 2.0, vendor class, 64-byte control endpoint
-        18, 1, 0x00, 0x02, 0xFF, 0x00, 0x00, 64, static_cast<std::uint8_t>(spec.vendor & 0xFF),
-        static_cast<std::uint8_t>(spec.vendor >> 8), static_cast<std::uint8_t>(spec.product & 0xFF),
-        static_cast<std::uint8_t>(spec.product >> 8), 0x00, 0x01, 0, 0, 0, 1,
+        18, 1, 0x00, 0x02, 0xFF, 0x00, 0x00, 64, static_cast<std::uint8_t>(device.vendor & 0xFF),
+        static_cast<std::uint8_t>(device.vendor >> 8), static_cast<std::uint8_t>(device.product & 0xFF),
+        static_cast<std::uint8_t>(device.product >> 8), 0x00, 0x01, 0, 0, 0, 1,
         // configuration 1 of 32 bytes, one interface
         9, 2, 32, 0, 1, 1, 0, 0x80, 50,
         // interface 0, two endpoints, vendor class

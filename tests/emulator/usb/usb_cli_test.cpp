@@ -45,12 +45,12 @@ class UsbCli : public ::testing::Test {
     if (!home.empty()) std::filesystem::remove_all(home);
   }
 
-  void PlugProgrammer(const testing::UsbDeviceSpec& spec, std::optional<SelectedChip> chip = std::nullopt) {
-    emulator = std::make_unique<emu::InProcessEmulator>(1, emu::IdentitySpec{}, chip);
+  void PlugProgrammer(const testing::UsbDeviceDescription& device, std::optional<SelectedChip> chip = std::nullopt) {
+    emulator = std::make_unique<emu::InProcessEmulator>(1, emu::EmulatedIdentity{}, chip);
     emulator->With(1, [](emu::EmulatedProgrammer& p) { p.identity().serial = "USB-1"; });
     std::vector<std::string> paths;
     emulator->transport()->Enumerate(paths, 1);
-    bed->Plug(spec, emulator->transport(), paths.at(0));
+    bed->Plug(device, emulator->transport(), paths.at(0));
   }
 
   CliRun Cli(const std::string& args) {

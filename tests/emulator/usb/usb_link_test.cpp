@@ -29,7 +29,7 @@ namespace {
 [[maybe_unused]] const bool reexec = testing::ReexecWithPreload();
 
 using testing::FakeUsbBed;
-using testing::UsbDeviceSpec;
+using testing::UsbDeviceDescription;
 
 std::string PathOf(const std::shared_ptr<Transport>& t, std::size_t index) {
   std::vector<std::string> paths;
@@ -58,7 +58,7 @@ class UsbLink : public ::testing::Test {
   // `count` USB programmers on ports 1.. backed by emulated programmers with
   // serials USB-1, USB-2 ..., plugged in from the last port to the first.
   void PlugProgrammers(int count, std::optional<SelectedChip> chip = std::nullopt) {
-    usb_emulator = std::make_unique<emu::InProcessEmulator>(count, emu::IdentitySpec{}, chip);
+    usb_emulator = std::make_unique<emu::InProcessEmulator>(count, emu::EmulatedIdentity{}, chip);
     for (int k = count; k >= 1; --k) {
       usb_emulator->With(
           k, [k](emu::EmulatedProgrammer& p) { p.identity().serial = "USB-" + std::to_string(k); });
