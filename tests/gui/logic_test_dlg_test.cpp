@@ -22,6 +22,7 @@
 #include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/widgets/status_tone.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -86,7 +87,7 @@ class LogicTestDlgTest : public QObject {
                                  "Logic Unit 3 Test Normal!", "Logic Unit 4 Test Normal!"}));
     QVERIFY(stopped);
     QCOMPARE(status, QString(Pick(logic_text::kVerdictFailed, kLanguageEnglish)));
-    QCOMPARE(status_colour, COperationDlg::kStoppedText);
+    QCOMPARE(status_colour, ColoursOf(StatusTone::kFailure).text & 0xFFFFFF);
     QTRY_COMPARE(notifier.beeps, beeps + 1);
 
     // The same chip without the fault passes, lines and verdict normal.

@@ -1,22 +1,27 @@
 // The main frame: the menus laid out and relabelled from the relabel table in
 // both languages, the check marks and the toolbar that follow language.dat,
 // the toolbar order and tooltips, the view's controls relabelled with the
-// menus, the address pane in both forms, the title, and a window that can
+// menus (a switch there and back leaves every caption of the window, its
+// protection panel and its configuration form as a window started in that
+// language shows it), the address pane in both forms, the title, and a window that can
 // be resized and maximised but not made smaller than the form.
+#include "gui/shell/main_frame.h"
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
+#include "catalogue_chip.h"
 #include "core/shell/command_ids.h"
 #include "core/shell/settings.h"
 #include "fake_catalogue.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/frame_texts.h"
-#include "gui/shell/main_frame.h"
 #include "gui/shell/tavolo_view.h"
 
 using namespace brenvo;
@@ -50,6 +55,31 @@ struct Fixture {
     return {};
   }
 };
+
+// Every caption of the window in the order its widgets were made: the kind
+// of widget, its id and its text.
+QStringList Captions(const QWidget* root) {
+  QStringList out;
+  for (const QWidget* w : root->findChildren<QWidget*>()) {
+    QString text;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+      text = b->text();
+    } else if (auto* l = qobject_cast<const QLabel*>(w)) {
+      text = l->text();
+    } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+      text = g->title();
+    } else if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+      text = e->text();
+    } else {
+      continue;
+    }
+    out << QStringLiteral("%1 #%2: %3")
+               .arg(QLatin1String(w->metaObject()->className()))
+               .arg(ControlId(w))
+               .arg(text);
+  }
+  return out;
+}
 
 QStringList Tooltips(QToolBar* bar) {
   QStringList out;
@@ -107,6 +137,46 @@ class MainFrameTest : public QObject {
     QCOMPARE(f.MenuItem(3, 3)->text(), QString("Program(&P)"));
     QCOMPARE(f.WidgetText(1152), QString("Chip Select"));
     QCOMPARE(f.frame->InterfacePaneText(), QString("Interface Ver:"));
+  }
+
+  // A language switch and back, for a chip of each protection-panel kind
+  // (sectors with 7 columns and the mode radios, the protect register, the
+  // RC calibration read, the PIC18 user ID) with its configuration form
+  // built: each caption is what a window started in that language shows.
+  void LanguageRoundTripLeavesEveryCaptionAsBuilt_data() {
+    QTest::addColumn<QString>("chip");
+    for (const char* chip : {"AM29F002BT", "AT49F002T", "AT45DB321D", "ATMEGA8", "PIC18F4520"})
+      QTest::newRow(chip) << QString::fromLatin1(chip);
+  }
+  void LanguageRoundTripLeavesEveryCaptionAsBuilt() {
+    QFETCH(QString, chip);
+    const SelectedChip record = test::ChipNamed(chip.toLatin1().constData());
+    if (record.Name().empty()) QSKIP("the built catalogue is missing");
+    const auto build = [&](Fixture& f) {
+      f.frame->View()->InitialUpdate();
+      const ChipLocation at = f.catalogue.Add("CHIPS", record);
+      f.workbench.settings.selected_mfc = at.mfc;
+      f.workbench.settings.selected_chip = at.chip;
+      f.frame->View()->ApplyChipChange(true);
+      // The configuration form is built the first time its area is shown.
+      if (auto* config = test::Control<QAbstractButton>(f.frame->View(), 1055); config && config->isEnabled())
+        config->click();
+      QCoreApplication::processEvents();
+    };
+    Fixture english(kLanguageEnglish);
+    build(english);
+    Fixture chinese(kLanguageChinese);
+    build(chinese);
+    const QStringList english_captions = Captions(english.frame.get());
+    const QStringList chinese_captions = Captions(chinese.frame.get());
+    QVERIFY(english_captions.join('\n').contains(QStringLiteral("Read")));
+
+    english.frame->SetLanguage(kLanguageChinese);
+    QCoreApplication::processEvents();
+    QCOMPARE(Captions(english.frame.get()), chinese_captions);
+    english.frame->SetLanguage(kLanguageEnglish);
+    QCoreApplication::processEvents();
+    QCOMPARE(Captions(english.frame.get()), english_captions);
   }
 
   void StoredLanguageDecidesTheStart_data() {

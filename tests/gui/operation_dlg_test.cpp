@@ -3,6 +3,8 @@
 // line's colours, the area boxes a chip and an operation allow, the keys that
 // must not start or close it, the reduced model refusing ICSP without sending
 // anything, and the view's options reaching the dialog.
+#include "gui/operations/operation_dlg.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,20 +20,20 @@
 #include <atomic>
 #include <random>
 
+#include "catalogue_chip.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
 #include "core/shell/view_rules.h"
 #include "emulator/in_process_transport.h"
-#include "catalogue_chip.h"
 #include "fake_catalogue.h"
-#include "gui/operations/mismatch_dlg.h"
-#include "gui/operations/operation_dlg.h"
 #include "gui/buffers/hex_list_ctrl.h"
+#include "gui/operations/mismatch_dlg.h"
 #include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/widgets/status_tone.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -119,6 +121,10 @@ std::pair<QRgb, QRgb> StatusColours(const COperationDlg& dialog) {
   const QPalette palette = Control<QLabel>(&dialog, COperationDlg::kStatusId)->palette();
   return {palette.color(QPalette::WindowText).rgb() & 0xFFFFFF, palette.color(QPalette::Window).rgb() & 0xFFFFFF};
 }
+std::pair<QRgb, QRgb> Colours(StatusTone tone) {
+  const StatusColours c = ColoursOf(tone);
+  return {c.text & 0xFFFFFF, c.background & 0xFFFFFF};
+}
 
 // Answers each mismatch prompt as it opens with the next button, and keeps
 // the prompt texts.
@@ -147,6 +153,21 @@ class OperationDlgTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // The three looks of a status line differ from each other in both colours
+  // and each reads well (contrast of 7:1 at least).
+  void StatusTonesAreDistinctAndReadable() {
+    const StatusTone tones[] = {StatusTone::kNeutral, StatusTone::kSuccess, StatusTone::kFailure};
+    for (StatusTone a : tones) {
+      const StatusColours c = ColoursOf(a);
+      QVERIFY2(ContrastRatio(c.text, c.background) >= 7.0, qPrintable(QString::number(int(a))));
+      for (StatusTone b : tones) {
+        if (a == b) continue;
+        QVERIFY(c.text != ColoursOf(b).text && c.background != ColoursOf(b).background);
+      }
+    }
+    QCOMPARE(ContrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0);
+  }
+
   void ProgramThenReadBackThroughTheDialog() {
     Bench b(ChipNamed("AT24C02"));
     QVERIFY(b.wb.chip.code_size == 0x100);
@@ -161,7 +182,7 @@ class OperationDlgTest : public QObject {
     QVERIFY(!RunOk(*program));
     QCOMPARE(std::vector<std::uint8_t>(b.ChipCode().begin(), b.ChipCode().begin() + 0x100), written);
     QCOMPARE(StatusText(*program), QString(OperationText(91, kLanguageEnglish)));
-    QCOMPARE(StatusColours(*program), std::make_pair(COperationDlg::kStatusText, COperationDlg::kStatusBackground));
+    QCOMPARE(StatusColours(*program), Colours(StatusTone::kSuccess));
     QVERIFY(LogLines(*program).contains("Programming Successful! "));
     // The dialog stays open with its buttons back for another run.
     QVERIFY(program->isVisible());
@@ -215,7 +236,7 @@ class OperationDlgTest : public QObject {
     QCOMPARE(int(verify->State().differences), differences);
     QCOMPARE(int(std::count(b.wb.buffers.CodeMarks.data(), b.wb.buffers.CodeMarks.data() + 0x100, 1)), marks);
     QCOMPARE(StatusText(*verify), QString("Verify Result(differencequantity):    %1").arg(differences));
-    QCOMPARE(StatusColours(*verify), std::make_pair(COperationDlg::kStoppedText, COperationDlg::kStoppedBackground));
+    QCOMPARE(StatusColours(*verify), Colours(StatusTone::kFailure));
   }
 
   void VerifyOfAnEqualChipAsksNothing() {
@@ -226,7 +247,7 @@ class OperationDlgTest : public QObject {
     QVERIFY(!RunOk(*verify));
     QVERIFY(answerer.prompts.isEmpty());
     QCOMPARE(StatusText(*verify), QString("Verify Result: Successful! "));
-    QCOMPARE(StatusColours(*verify), std::make_pair(COperationDlg::kStatusText, COperationDlg::kStatusBackground));
+    QCOMPARE(StatusColours(*verify), Colours(StatusTone::kSuccess));
   }
 
   void AreaBoxesFollowTheChipAndTheOperation_data() {
@@ -327,7 +348,7 @@ class OperationDlgTest : public QObject {
     const int beeps = b.notifier.beeps;
     QVERIFY(RunOk(*program));
     QCOMPARE(StatusText(*program), QString("ICSP  Programming is limited!"));
-    QCOMPARE(StatusColours(*program), std::make_pair(COperationDlg::kStoppedText, COperationDlg::kStoppedBackground));
+    QCOMPARE(StatusColours(*program), Colours(StatusTone::kFailure));
     QCOMPARE(int(b.tracer->sent), sent);
     QCOMPARE(b.notifier.beeps, beeps + 1);
   }

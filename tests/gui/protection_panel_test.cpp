@@ -189,6 +189,13 @@ class ProtectionPanelTest : public QObject {
     }
     b.Control<QPushButton>(1025)->click();
     QCOMPARE(b.Cells(), QStringList({"X", "LOCK", "NO", "NO", "NO", "NO", "NO", "NO"}));
+    // Seven sector columns: each as wide as "LOCK" and its title, none elided.
+    const QFontMetrics metrics(list->font());
+    for (int column = 1; column < list->columnCount(); ++column) {
+      QVERIFY2(list->columnWidth(column) >= metrics.horizontalAdvance(QStringLiteral("LOCK")) + 4,
+               qPrintable(QString::number(list->columnWidth(column))));
+      QVERIFY(list->columnWidth(column) >= list->horizontalHeader()->sectionSizeHint(column));
+    }
 
     Q_EMIT list->cellClicked(0, 4);  // sector 3
     Q_EMIT list->cellClicked(0, 1);  // sector 0 back to NO
@@ -212,6 +219,24 @@ class ProtectionPanelTest : public QObject {
     QVERIFY(b.notifier.messages[0].find("not available") != std::string::npos);
     QVERIFY(b.tracer->sent.empty());
     QCOMPARE(b.Cells(), QStringList({"NO", "NO", "NO"}));
+  }
+
+  // A read the programmer does not answer: the link's read error is the one
+  // box; the panel adds no "not available" after it.
+  void FailedReadShowsOneBox_data() {
+    QTest::addColumn<QString>("chip");
+    QTest::newRow("sectors") << "AM29F002BT";
+    QTest::newRow("protect register") << "AT45DB321D";
+    QTest::newRow("calibration") << "ATMEGA8";
+  }
+  void FailedReadShowsOneBox() {
+    QFETCH(QString, chip);
+    Bench b(chip.toLatin1().constData());
+    b.emulator->With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("timeout", nullptr); });
+    b.Control<QPushButton>(1025)->click();
+    QCOMPARE(b.notifier.messages.size(), size_t(1));
+    QVERIFY2(b.notifier.messages[0].find("Read Error Code") != std::string::npos,
+             b.notifier.messages[0].c_str());
   }
 
   // Kind 5: defaults, the typed address, the radios, write and read back.

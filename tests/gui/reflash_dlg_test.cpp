@@ -17,6 +17,7 @@
 #include "emulator/in_process_transport.h"
 #include "emulator/models/boot_loader.h"
 #include "gui/shell/controls.h"
+#include "gui/widgets/status_tone.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -62,6 +63,7 @@ struct Rig {
     return std::filesystem::path(tmp.path().toStdString()) / "update.dat";
   }
   QString Label(int id) const { return qobject_cast<QLabel*>(FindControl(dialog.get(), id))->text(); }
+  StatusTone Tone(int id) const { return ToneOf(FindControl(dialog.get(), id)); }
   QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(FindControl(dialog.get(), id)); }
   bool BuffersUntouched() const {
     for (std::size_t i = 0; i < wb.buffers.CodeBuffer.size(); ++i)
@@ -93,6 +95,7 @@ class ReflashDlgTest : public QObject {
     QCOMPARE(rig.Label(CReflashDlg::kModelId), QStringLiteral("Corvel"));
     QCOMPARE(rig.Label(CReflashDlg::kFirmwareId), QStringLiteral("V01.2.61"));
     QCOMPARE(rig.Label(CReflashDlg::kStatusId), QStringLiteral("Click <Reflash> to upgrade..."));
+    QCOMPARE(rig.Tone(CReflashDlg::kStatusId), StatusTone::kNeutral);
     QVERIFY(!FindControl(rig.dialog.get(), CReflashDlg::kWarningLineId)->isVisible());
     QVERIFY(!CheckFirmwareForOperation(rig.wb, rig.notifier));
 
@@ -101,6 +104,7 @@ class ReflashDlgTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(rig.Label(CReflashDlg::kStatusId),
                               QStringLiteral("Reflash fireware Successful!"), 30000);
     QTRY_VERIFY(rig.Button(CReflashDlg::kCancelId)->isEnabled());
+    QCOMPARE(rig.Tone(CReflashDlg::kStatusId), StatusTone::kSuccess);
     QVERIFY(!rig.Button(CReflashDlg::kStartId)->isEnabled());
     QCOMPARE(rig.Label(CReflashDlg::kFirmwareId), QStringLiteral("V01.2.62"));
     auto* bar = qobject_cast<QProgressBar*>(FindControl(rig.dialog.get(), CReflashDlg::kProgressId));
@@ -122,6 +126,7 @@ class ReflashDlgTest : public QObject {
     const auto sent = rig.emu.With(1, [](emu::EmulatedProgrammer& p) { return p.transfers(); });
     QTest::mouseClick(rig.Button(CReflashDlg::kStartId), Qt::LeftButton);
     QCOMPARE(rig.Label(CReflashDlg::kStatusId), QStringLiteral("Not need Reflashing"));
+    QCOMPARE(rig.Tone(CReflashDlg::kStatusId), StatusTone::kFailure);
     QCOMPARE(rig.notifier.beeps, 1);
     QVERIFY(rig.Button(CReflashDlg::kStartId)->isEnabled());
     QVERIFY(rig.Button(CReflashDlg::kCancelId)->isEnabled());

@@ -1,10 +1,12 @@
 // The main window as a desktop user meets it: the standard keys work from
 // the window wherever the focus is; undo and redo cover typing, paste and
-// fill with the checksum right after each; unsaved edits are asked about
-// before closing, clearing, a chip change, a load, a read or a drop, and
-// Cancel keeps them; the title names the file and marks unsaved edits; a
+// fill with the checksum and the change marks right after each, and the
+// configuration form's edits; unsaved edits are asked about before closing,
+// clearing, a chip change, a load, a read, a drop, opening or closing a
+// project, and Cancel keeps them; the title names the file and marks unsaved edits; a
 // dropped file is loaded and kept in the recent files; a copy carries plain hexadecimal text; the grid's
 // Page, Home and End keys; message boxes with their severity's icon.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,11 +23,13 @@
 #include "fake_catalogue.h"
 #include "gui/buffers/hex_cell_edit.h"
 #include "gui/buffers/hex_list_ctrl.h"
+#include "gui/config/config_editor.h"
 #include "gui/editing/buffer_edit_commands.h"
 #include "gui/files/file_commands.h"
 #include "gui/files/load_options_dlg.h"
 #include "gui/operations/operation_dlg.h"
 #include "gui/operations/operation_opener.h"
+#include "gui/projects/project_commands.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/document_guard.h"
 #include "gui/shell/main_frame.h"
@@ -51,10 +55,13 @@ struct Bench {
   QList<int> operations;
   QList<Answer> answers;  // to the unsaved-edits question, in order
   int questions = 0;
+  int project_dialogs = 0;
+  ChipLocation atmega8;
 
   Bench() {
     catalogue.Add("ATMEL", test::MakeChip("AT28C256", 1, 3, 0x8000));
     catalogue.Add("ATMEL", test::MakeChip("AT28C64", 1, 3, 0x2000));
+    atmega8 = catalogue.Add("ATMEL", test::ChipNamed("ATMEGA8"));
     frame = std::make_unique<CMainFrame>(workbench, &catalogue, notifier, dir.path().toStdString());
     View()->InitialUpdate();
     Files()->SetPathAsker([this](const FileDialogRequest& request) -> std::optional<FileDialogChoice> {
@@ -69,6 +76,12 @@ struct Bench {
     });
     View()->findChild<COperationOpener*>()->SetRunner(
         [this](COperationDlg& d) { operations << static_cast<int>(d.Code()); });
+    View()->ProjectCommands()->SetPathAsker(
+        [this](const FileDialogRequest&) -> std::optional<FileDialogChoice> {
+          ++project_dialogs;
+          if (file_answers.isEmpty()) return std::nullopt;
+          return file_answers.takeFirst();
+        });
     View()->Document()->SetAsker([this](const QString&) {
       ++questions;
       return answers.isEmpty() ? Answer::kCancel : answers.takeFirst();
@@ -163,6 +176,8 @@ class WindowDocumentTest : public QObject {
 
     w.TypeCell(0, 1, "12");
     QCOMPARE(w.Code()[0], std::uint8_t{0x12});
+    const auto changed_mark = [&w] { return (w.workbench.buffers.CodeMarks.data()[0] & kMarkChanged) != 0; };
+    QVERIFY(changed_mark());
     QGuiApplication::clipboard()->setText(QStringLiteral("DE AD BE EF"));
     w.workbench.hex_editor.CurrentAddress = 0x20;
     w.View()->OnCommand(cmd::kPaste);
@@ -185,6 +200,7 @@ class WindowDocumentTest : public QObject {
     QCOMPARE(w.View()->TopRow(), 2u);  // the paste's row, scrolled to
     QVERIFY(w.View()->Undo());
     QCOMPARE(w.Code()[0], std::uint8_t{0xFF});
+    QVERIFY(!changed_mark());  // the red mark goes with the byte
     QVERIFY(w.SumIsRight());
     QCOMPARE(checksum->text(), blank_sum);
     QVERIFY(!w.frame->isWindowModified());
@@ -193,6 +209,7 @@ class WindowDocumentTest : public QObject {
 
     for (int i = 0; i < 3; ++i) QVERIFY(w.View()->Redo());
     QCOMPARE(w.Code()[0], std::uint8_t{0x12});
+    QVERIFY(changed_mark());
     QCOMPARE(w.Code()[0x23], std::uint8_t{0xEF});
     QCOMPARE(w.Code()[0x7F80], std::uint8_t{0x55});
     QVERIFY(w.SumIsRight());
@@ -207,7 +224,8 @@ class WindowDocumentTest : public QObject {
 
   void UnsavedEditsAreAskedAboutOnEveryPath_data() {
     QTest::addColumn<QString>("path");
-    for (const char* path : {"close", "clear current", "clear all", "chip change", "open", "read", "drop"}) {
+    for (const char* path : {"close", "clear current", "clear all", "chip change", "open", "read", "drop",
+                             "project open", "project close"}) {
       QTest::newRow(path) << QString::fromLatin1(path);
     }
   }
@@ -228,6 +246,8 @@ class WindowDocumentTest : public QObject {
         w.View()->OnCommand(cmd::kOpenFile);
       }
       if (path == "read") w.View()->OnCommand(cmd::kRead);
+      if (path == "project open") w.View()->OnCommand(cmd::kProjectOpen);
+      if (path == "project close") w.View()->OnCommand(cmd::kProjectClose);
       if (path == "drop") {
         QMimeData mime;
         mime.setUrls(QList<QUrl>{QUrl::fromLocalFile(w.FilePath("image.bin"))});
@@ -241,6 +261,7 @@ class WindowDocumentTest : public QObject {
       if (path == "close") return !w.frame->isVisible();
       if (path == "chip change") return w.workbench.chip.code_size == 0x8000;
       if (path == "read") return !w.operations.isEmpty();
+      if (path == "project open") return w.project_dialogs > 0;
       if (path == "open" || path == "drop") return w.load_dialogs > 0;
       return w.Code()[0] == 0xFF;
     };
@@ -258,6 +279,7 @@ class WindowDocumentTest : public QObject {
     }
     w.operations.clear();
     w.load_dialogs = 0;
+    w.project_dialogs = 0;
 
     w.TypeCell(0, 1, "5A");
     QVERIFY(w.frame->isWindowModified());
@@ -277,6 +299,61 @@ class WindowDocumentTest : public QObject {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.read(1), QByteArray("\x5A"));
     QVERIFY(!w.frame->isWindowModified() || path == "close");
+  }
+
+  // A project file that fails to open has replaced nothing the user can undo
+  // into: after the question, the history starts again.
+  void FailedProjectOpenStartsANewHistory() {
+    Bench w;
+    w.WriteFile("broken.mpj", QByteArray(64, '\x00'));
+    w.TypeCell(0, 1, "5A");
+    w.answers << Answer::kDiscard;
+    w.file_answers << FileDialogChoice{w.FilePath("broken.mpj"), 0};
+    w.View()->OnCommand(cmd::kProjectOpen);
+    QCOMPARE(w.questions, 1);
+    QCOMPARE(w.project_dialogs, 1);
+    QVERIFY(!w.notifier.messages.empty());
+    QVERIFY(!w.View()->Undo());
+    QVERIFY(!w.frame->isWindowModified());
+  }
+
+  // The configuration form's edits are steps of the same history: undo and
+  // redo bring back the bits, the form's boxes and the summary, the sum stays.
+  void ConfigurationEditsUndoAndRedo() {
+    Bench w;
+    if (test::ChipNamed("ATMEGA8").Name().empty()) QSKIP("the built catalogue is missing");
+    w.workbench.settings.selected_mfc = w.atmega8.mfc;
+    w.workbench.settings.selected_chip = w.atmega8.chip;
+    w.View()->ApplyChipChange(true);
+    test::Control<QAbstractButton>(w.View(), 1055)->click();
+    QCheckBox* box = nullptr;
+    auto* form = w.View()->findChild<CConfigEditor*>();
+    QVERIFY(form != nullptr);
+    for (QCheckBox* candidate : form->findChildren<QCheckBox*>()) {
+      if (candidate->isVisible() && candidate->isEnabled()) {
+        box = candidate;
+        break;
+      }
+    }
+    QVERIFY(box != nullptr);
+    const ConfigBlock before = w.workbench.config_block;
+    const std::uint32_t sum = w.workbench.buffers.BufferSum;
+    const bool ticked = box->isChecked();
+    box->click();
+    QCoreApplication::processEvents();
+    QVERIFY(w.workbench.config_block.bytes != before.bytes);
+    const ConfigBlock after = w.workbench.config_block;
+    QVERIFY(w.frame->isWindowModified());
+    QVERIFY(w.frame->UndoAction()->isEnabled());
+
+    w.frame->UndoAction()->trigger();
+    QCOMPARE(w.workbench.config_block.bytes, before.bytes);
+    QCOMPARE(box->isChecked(), ticked);
+    QVERIFY(!w.frame->isWindowModified());
+    w.frame->RedoAction()->trigger();
+    QCOMPARE(w.workbench.config_block.bytes, after.bytes);
+    QCOMPARE(box->isChecked(), !ticked);
+    QCOMPARE(w.workbench.buffers.BufferSum, sum);
   }
 
   void DiscardGoesOnAndCancelledSaveStops() {

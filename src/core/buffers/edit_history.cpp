@@ -7,12 +7,23 @@
 
 namespace brenvo {
 
+void EditHistory::DropRedo() {
+  for (const Entry& entry : redo_) held_ -= entry.bytes.size() + entry.marks.size();
+  redo_.clear();
+}
+
+void EditHistory::Push(Entry entry) {
+  entry.id = next_id_++;
+  held_ += entry.bytes.size() + entry.marks.size();
+  undo_.push_back(std::move(entry));
+  Trim();
+}
+
 void EditHistory::Record(Workbench& wb, int area, std::uint64_t first, std::uint64_t length, bool merge) {
   const AreaView view = AreaBuffer(wb, area);
   if (first >= view.length || length == 0) return;
   length = std::min<std::uint64_t>(length, view.length - first);
-  for (const Entry& entry : redo_) held_ -= entry.bytes.size();
-  redo_.clear();
+  DropRedo();
   if (merge && !undo_.empty() && undo_.back().step.area == area && undo_.back().step.first == first &&
       undo_.back().step.length == length) {
     // The step keeps the bytes from before its first edit; a new id, so a
@@ -22,24 +33,55 @@ void EditHistory::Record(Workbench& wb, int area, std::uint64_t first, std::uint
   }
   Entry entry;
   entry.step = {area, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(length)};
-  entry.id = next_id_++;
   entry.bytes.assign(view.data + first, view.data + first + length);
-  held_ += entry.bytes.size();
-  undo_.push_back(std::move(entry));
-  Trim();
+  if (view.marks != nullptr) entry.marks.assign(view.marks + first, view.marks + first + length);
+  Push(std::move(entry));
+}
+
+void EditHistory::RecordConfig(Workbench& wb, int control_id, bool merge) {
+  DropRedo();
+  if (merge && !undo_.empty() && undo_.back().step.area == kAreaConfig &&
+      undo_.back().control_id == control_id) {
+    undo_.back().id = next_id_++;
+    return;
+  }
+  Entry entry;
+  entry.step = {kAreaConfig, 0, static_cast<std::uint32_t>(wb.config_block.bytes.size())};
+  entry.bytes.assign(wb.config_block.bytes.begin(), wb.config_block.bytes.end());
+  entry.config = wb.config;
+  entry.control_id = control_id;
+  Push(std::move(entry));
+}
+
+bool EditHistory::Unchanged(Workbench& wb, const Entry& entry) {
+  if (entry.step.area == kAreaConfig) {
+    const ConfigState& now = wb.config;
+    const ConfigState& kept = entry.config;
+    return std::equal(entry.bytes.begin(), entry.bytes.end(), wb.config_block.bytes.begin()) &&
+           now.ConfigUnitCount == kept.ConfigUnitCount && now.ConfigWriteCount == kept.ConfigWriteCount &&
+           now.ConfigVerifyMask == kept.ConfigVerifyMask && now.ReservedStart == kept.ReservedStart &&
+           now.ReservedEnd == kept.ReservedEnd;
+  }
+  const AreaView view = AreaBuffer(wb, entry.step.area);
+  if (static_cast<std::uint64_t>(entry.step.first) + entry.step.length > view.length) return false;
+  return std::equal(entry.bytes.begin(), entry.bytes.end(), view.data + entry.step.first);
 }
 
 void EditHistory::DropIfUnchanged(Workbench& wb) {
   if (undo_.empty()) return;
   const Entry& top = undo_.back();
-  const AreaView view = AreaBuffer(wb, top.step.area);
-  if (static_cast<std::uint64_t>(top.step.first) + top.step.length > view.length) return;
-  if (!std::equal(top.bytes.begin(), top.bytes.end(), view.data + top.step.first)) return;
-  held_ -= top.bytes.size();
+  if (!Unchanged(wb, top)) return;
+  held_ -= top.bytes.size() + top.marks.size();
   undo_.pop_back();
 }
 
 bool EditHistory::Swap(Workbench& wb, Entry& entry) {
+  if (entry.step.area == kAreaConfig) {
+    if (entry.bytes.size() != wb.config_block.bytes.size()) return false;
+    std::swap_ranges(entry.bytes.begin(), entry.bytes.end(), wb.config_block.bytes.begin());
+    std::swap(entry.config, wb.config);
+    return true;
+  }
   const AreaView view = AreaBuffer(wb, entry.step.area);
   // A step from before a chip change would reach into another chip's
   // buffers; Reset prevents that, and the bound keeps it safe regardless.
@@ -52,6 +94,15 @@ bool EditHistory::Swap(Workbench& wb, Entry& entry) {
     ++at;
   }
   wb.buffers.BufferSum = sum;
+  if (view.marks != nullptr && entry.marks.size() == entry.bytes.size()) {
+    std::uint8_t* mark = view.marks + entry.step.first;
+    for (std::uint8_t& kept : entry.marks) {
+      const std::uint8_t shown = *mark;
+      *mark = static_cast<std::uint8_t>((shown & ~kMarkChanged) | (kept & kMarkChanged));
+      kept = shown;
+      ++mark;
+    }
+  }
   return true;
 }
 
@@ -99,7 +150,7 @@ bool EditHistory::Modified() const { return unsaved_outside_ || TopId() != clean
 void EditHistory::Trim() {
   // The newest step stays even when it alone is over the limit.
   while (held_ > limit_ && undo_.size() > 1) {
-    held_ -= undo_.front().bytes.size();
+    held_ -= undo_.front().bytes.size() + undo_.front().marks.size();
     base_id_ = undo_.front().id;
     undo_.pop_front();
   }

@@ -1,9 +1,12 @@
 // Undo and redo of the buffer edits (typed cells and characters, pastes,
-// fills). Each step keeps only the bytes of the range it changed, taken just
-// before the write, so a one-byte edit in a 128 MiB image costs one byte; an
-// undo swaps those bytes with the buffer's, which leaves exactly what a redo
-// needs in the same place. BufferSum moves by the difference of the swapped
-// bytes alone.
+// fills) and of the configuration edits (fuse and option editors, the
+// protection panel's fields). Each buffer step keeps only the bytes of the
+// range it changed and their change marks, taken just before the write, so a
+// one-byte edit in a 128 MiB image costs two bytes; an undo swaps those bytes
+// and marks with the buffer's, which leaves exactly what a redo needs in the
+// same place. BufferSum moves by the difference of the swapped bytes alone.
+// A configuration step keeps the whole ConfigBlock and ConfigState (a few
+// hundred bytes), since one click may move bits all over the block.
 //
 // The history also answers "are there edits the user has not saved?": the
 // step on top when the buffers were last loaded, read or saved is the clean
@@ -14,6 +17,8 @@
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#include "core/config/config_state.h"
 
 namespace brenvo {
 
@@ -28,7 +33,7 @@ class EditHistory {
     std::uint32_t length = 0;
   };
 
-  // Bytes kept by the undo and redo steps together; the oldest steps are
+  // Bytes (and marks) kept by the undo and redo steps together; the oldest steps are
   // dropped beyond it (their edits can then no longer be undone).
   static constexpr std::size_t kDefaultLimit = std::size_t{512} << 20;
 
@@ -37,6 +42,11 @@ class EditHistory {
   // With `merge`, an edit of exactly the range of the newest step joins it
   // (the digits typed into one cell are one step).
   void Record(Workbench& wb, int area, std::uint64_t first, std::uint64_t length, bool merge = false);
+  // Keeps the configuration block and state as they are now, before a
+  // configuration control writes them (the step's area is kAreaConfig).
+  // With `merge`, a further edit of the same control `control_id` joins the
+  // newest step (the characters typed into one field are one step).
+  void RecordConfig(Workbench& wb, int control_id, bool merge = false);
   // After the edit: a step whose bytes came out as they were (a cell typed
   // with its own value) is no edit and is dropped.
   void DropIfUnchanged(Workbench& wb);
@@ -63,10 +73,20 @@ class EditHistory {
     Step step;
     std::uint64_t id = 0;
     std::vector<std::uint8_t> bytes;
+    // Buffer steps: the change marks of the range (only their changed bit
+    // is swapped; the block selection stays as it is shown).
+    std::vector<std::uint8_t> marks;
+    // Configuration steps: the state beside the block, and the control
+    // whose edits merge.
+    ConfigState config;
+    int control_id = 0;
   };
 
   std::uint64_t TopId() const { return undo_.empty() ? base_id_ : undo_.back().id; }
   static bool Swap(Workbench& wb, Entry& entry);
+  static bool Unchanged(Workbench& wb, const Entry& entry);
+  void Push(Entry entry);
+  void DropRedo();
   void Trim();
 
   std::deque<Entry> undo_;

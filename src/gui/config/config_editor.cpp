@@ -294,8 +294,10 @@ void CConfigEditor::Report(const Result& r) {
 }
 
 void CConfigEditor::OnClick(int id, bool ticked) {
+  workbench_.edits.RecordConfig(workbench_, id);
   const ConfigEditResult r =
       ApplyConfigClick(id, ticked, workbench_.chip, workbench_.config_block, workbench_.config);
+  workbench_.edits.DropIfUnchanged(workbench_);
   if (!r.handled) {
     RefreshControls();  // a control the family does not let change shows its value again
     return;
@@ -304,8 +306,10 @@ void CConfigEditor::OnClick(int id, bool ticked) {
 }
 
 void CConfigEditor::OnListChoice(int id, int index) {
+  workbench_.edits.RecordConfig(workbench_, id);
   const ConfigEditResult r =
       ApplyConfigListChoice(id, index, workbench_.chip, workbench_.config_block, workbench_.config);
+  workbench_.edits.DropIfUnchanged(workbench_);
   if (!r.handled) {
     RefreshControls();
     return;
@@ -314,8 +318,11 @@ void CConfigEditor::OnListChoice(int id, int index) {
 }
 
 void CConfigEditor::OnText(int id, const QString& text) {
+  // The characters typed into one field are one step.
+  workbench_.edits.RecordConfig(workbench_, id, /*merge=*/true);
   const ConfigEditResult r =
       ApplyConfigText(id, text.toStdString(), workbench_.chip, workbench_.config_block, workbench_.config);
+  workbench_.edits.DropIfUnchanged(workbench_);
   if (r.handled) Report(r);
 }
 

@@ -14,6 +14,7 @@
 #include "core/common/text.h"
 #include "core/link/identity.h"
 #include "gui/shell/controls.h"
+#include "gui/widgets/status_tone.h"
 
 namespace brenvo::gui {
 
@@ -53,7 +54,10 @@ CReflashDlg::CReflashDlg(Workbench& workbench, Notifier& notifier, QWidget* pare
 
   constexpr auto queued = Qt::QueuedConnection;
   connect(
-      this, &CReflashDlg::StatusPosted, this, [this](const QString& text, bool) { ShowStatus(text); },
+      this, &CReflashDlg::StatusPosted, this,
+      [this](const QString& text, bool stopped) {
+        ShowStatus(text, stopped ? StatusTone::kFailure : StatusTone::kNeutral);
+      },
       queued);
   // The hint after a failure goes under the failure's text.
   connect(
@@ -132,8 +136,8 @@ void CReflashDlg::BuildControls() {
   layout->addLayout(grid);
 
   status_ = WithId(new QLabel(Text(kClickText, lang), this), kStatusId);
-  status_->setAutoFillBackground(true);
-  status_->setStyleSheet(QStringLiteral("color: blue; background: white; padding: 3px;"));
+  status_->setMargin(3);
+  PaintStatus(status_, StatusTone::kNeutral);
   status_->setWordWrap(true);
   layout->addWidget(status_);
   progress_ = WithId(new QProgressBar(this), kProgressId);
@@ -171,7 +175,10 @@ void CReflashDlg::ShowIdentity() {
   }
 }
 
-void CReflashDlg::ShowStatus(const QString& text) { status_->setText(text); }
+void CReflashDlg::ShowStatus(const QString& text, StatusTone tone) {
+  status_->setText(text);
+  PaintStatus(status_, tone);
+}
 
 void CReflashDlg::OnStart() {
   if (Running()) return;
@@ -180,14 +187,14 @@ void CReflashDlg::OnStart() {
   UpdateReadResult read = PrepareFirmwareUpgrade(workbench_, update_file_);
   if (!read.update) {
     notifier_.Beep();
-    ShowStatus(Qs(read.message));
+    ShowStatus(Qs(read.message), StatusTone::kFailure);
     start_->setEnabled(true);
     cancel_->setEnabled(true);
     return;
   }
   update_ = std::move(read.update);
   SendFirmwareReset(workbench_);
-  ShowStatus(Text(kReflashingText, workbench_.LanguageFlag));
+  ShowStatus(Text(kReflashingText, workbench_.LanguageFlag), StatusTone::kNeutral);
   // The worker starts once the programmer has had time to leave the bus.
   QTimer::singleShot(timings_.settle, this, &CReflashDlg::StartWorker);
 }
@@ -206,6 +213,7 @@ void CReflashDlg::OnWorkerEnd(bool ok) {
   update_.reset();
   timer_->stop();
   ShowIdentity();
+  PaintStatus(status_, ok ? StatusTone::kSuccess : StatusTone::kFailure);
   cancel_->setEnabled(true);
   start_->setEnabled(!ok);
   if (ok) cancel_->setText(Text(kLeaveCaption, workbench_.LanguageFlag));

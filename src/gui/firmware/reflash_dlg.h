@@ -14,6 +14,7 @@
 
 #include "core/firmware/firmware_upgrade.h"
 #include "core/workbench.h"
+#include "gui/widgets/status_tone.h"
 
 class QLabel;
 class QProgressBar;
@@ -82,7 +83,7 @@ class CReflashDlg : public QDialog, private OperationReporter {
   void OnStart();
   void StartWorker();
   void OnWorkerEnd(bool ok);
-  void ShowStatus(const QString& text);
+  void ShowStatus(const QString& text, StatusTone tone);
 
   Workbench& workbench_;
   Notifier& notifier_;

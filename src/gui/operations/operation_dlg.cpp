@@ -22,6 +22,7 @@
 #include "gui/operations/mismatch_dlg.h"
 #include "gui/operations/zif_position_view.h"
 #include "gui/shell/controls.h"
+#include "gui/widgets/status_tone.h"
 
 namespace brenvo::gui {
 
@@ -502,7 +503,10 @@ void COperationDlg::OnWorkerEnd() {
   stepping_ = false;
   timer_->stop();
   progress_->setValue(0);
-  if (state_.StopFlag) ShowStatus(status_->text(), true);
+  // The outcome: a stop (or a failure the run posted) in the failure colours,
+  // anything else in the success colours.
+  const bool failed = state_.StopFlag || ToneOf(status_) == StatusTone::kFailure;
+  PaintStatus(status_, failed ? StatusTone::kFailure : StatusTone::kSuccess);
   SetButtonsEnabled(true);
   focus_sink_->setFocus();
   Q_EMIT OperationFinished(state_.StopFlag);
@@ -515,10 +519,7 @@ void COperationDlg::SetButtonsEnabled(bool enabled) {
 
 void COperationDlg::ShowStatus(const QString& text, bool stopped) {
   status_->setText(text);
-  QPalette palette = status_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgb(stopped ? kStoppedText : kStatusText));
-  palette.setColor(QPalette::Window, QColor::fromRgb(stopped ? kStoppedBackground : kStatusBackground));
-  status_->setPalette(palette);
+  PaintStatus(status_, stopped ? StatusTone::kFailure : StatusTone::kNeutral);
 }
 
 void COperationDlg::AppendLog(const QString& line) {

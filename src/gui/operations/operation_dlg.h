@@ -79,11 +79,8 @@ class COperationDlg : public QDialog, private OperationReporter {
   static constexpr int kCancelId = 2;
   static constexpr int kProgressBarId = 8028;
 
-  // The status line's two looks: normal progress, and stopped.
-  static constexpr QRgb kStatusText = 0x0000FF;
-  static constexpr QRgb kStatusBackground = 0xFFDCDC;
-  static constexpr QRgb kStoppedText = 0xFF0000;
-  static constexpr QRgb kStoppedBackground = 0xFFFFFF;
+  // The status line's colours are those of gui/widgets/status_tone.h:
+  // neutral while a run goes on, then success or failure by its outcome.
 
   // `options` are the main view's option boxes (range included) at the
   // moment the command was given.

@@ -15,6 +15,7 @@
 #include "gui/projects/password_dlg.h"
 #include "gui/projects/project_attr_dlg.h"
 #include "gui/shell/controls.h"
+#include "gui/shell/document_guard.h"
 #include "gui/shell/tavolo_view.h"
 
 namespace brenvo::gui {
@@ -87,18 +88,25 @@ W* CProjectCommands::Control(int id) const {
 int CProjectCommands::Exec(QDialog& dialog) { return run_ ? run_(dialog) : dialog.exec(); }
 
 void CProjectCommands::Run(int command_id) {
+  CDocumentGuard* document = view_->Document();
   switch (command_id) {
     case cmd::kProjectOpen:
-      OpenProject(workbench_, *this, notifier_);
+    case cmd::kProjectClose:
+      // Both replace the whole image: unsaved edits are asked about first,
+      // and what the buffers then hold starts a new history.
+      if (!document->ConfirmDiscard()) return;
+      if (command_id == cmd::kProjectClose) {
+        CloseProject(workbench_, *this);
+        document->StartHistory();
+      } else if (OpenProject(workbench_, *this, notifier_) != ProjectOpenResult::kCancelled) {
+        document->StartHistory();
+      }
       break;
     case cmd::kProjectSave:
-      SaveProject(workbench_, *this, notifier_, clock_);
+      if (SaveProject(workbench_, *this, notifier_, clock_)) document->SavedInProject();
       break;
     case cmd::kProjectSaveAs:
-      SaveProjectAs(workbench_, *this, notifier_, clock_);
-      break;
-    case cmd::kProjectClose:
-      CloseProject(workbench_, *this);
+      if (SaveProjectAs(workbench_, *this, notifier_, clock_)) document->SavedInProject();
       break;
     case cmd::kProjectAttributes:
       EditProjectAttributes(workbench_, *this, notifier_, clock_);

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "core/config/config_defaults.h"
 #include "core/config/protection_values.h"
@@ -35,11 +37,42 @@ constexpr Bilingual kEnableRadioCaption{"启用保护寄存器", "PT.Reg.Enable"
 
 // Layout inside the group: the list on top, the buttons along the bottom.
 constexpr int kButtonTop = 150, kButtonHeight = 26, kButtonWidth = 96;
+constexpr int kListLeft = 72, kListTop = 22, kListWidth = 246, kListHeight = 52;
 
 bool SectorKind(std::uint8_t kind) { return kind >= 2 && kind <= 4; }
 
 QString Hex2(std::uint8_t value) {
   return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// Passes the link's read errors on and counts them.
+class CountingNotifier final : public Notifier {
+ public:
+  explicit CountingNotifier(Notifier* inner) : inner_(inner) {}
+  void ShowMessage(std::string_view text) override {
+    ++shown;
+    if (inner_ != nullptr) inner_->ShowMessage(text);
+  }
+  void Beep() override {
+    if (inner_ != nullptr) inner_->Beep();
+  }
+  int shown = 0;
+
+ private:
+  Notifier* inner_;
+};
+
+// One exchange of the panel on slot 1. A failure the link has already shown
+// ("Read Error Code") is not followed by a second box saying the device is
+// not available.
+template <class Exchange>
+ProtectionResult RunOnSlotOne(Workbench& workbench, Exchange&& exchange) {
+  ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench);
+  CountingNotifier read_errors(channel.read_errors());
+  if (channel.read_errors() != nullptr) channel.ReportReadErrorsTo(&read_errors);
+  ProtectionResult result = exchange(channel);
+  if (!result.ok && read_errors.shown > 0) result.message.clear();
+  return result;
 }
 
 }  // namespace
@@ -58,9 +91,9 @@ ProtectionPanel::ProtectionPanel(Workbench& workbench, Notifier& notifier, QGrou
   connect(clear_, &QPushButton::clicked, this, &ProtectionPanel::ClearProtection);
 
   lock_list_ = WithId(new QTableWidget(1, 0, group_), kLockListId);
-  lock_list_->setGeometry(72, 22, 246, 52);
+  lock_list_->setGeometry(kListLeft, kListTop, kListWidth, kListHeight);
   lock_list_->verticalHeader()->hide();
-  lock_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lock_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   lock_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lock_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lock_list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -77,8 +110,9 @@ ProtectionPanel::ProtectionPanel(Workbench& workbench, Notifier& notifier, QGrou
   Hide();
 }
 
-QWidget* ProtectionPanel::Keep(QWidget* runtime) {
+QWidget* ProtectionPanel::Keep(QWidget* runtime, const Bilingual* caption) {
   runtime_.emplace_back(runtime);
+  if (caption != nullptr) captions_.push_back({runtime, *caption});
   runtime->show();
   return runtime;
 }
@@ -92,7 +126,9 @@ void ProtectionPanel::Hide() {
   if (edit_->parentWidget() != group_) edit_->setParent(group_);
   for (const QPointer<QWidget>& w : runtime_) delete w.data();
   runtime_.clear();
+  captions_.clear();
   lock_list_->setColumnCount(0);
+  lock_list_->setGeometry(kListLeft, kListTop, kListWidth, kListHeight);
   lock_list_->setStyleSheet(QStringLiteral("color: black;"));
   group_->hide();
 }
@@ -118,25 +154,28 @@ void ProtectionPanel::Rebuild() {
     }
     lock_list_->show();
     lock_list_->setEnabled(true);
+    FitLockColumns();
     for (QPushButton* b : {read_, write_, clear_}) b->show();
     read_->setEnabled(true);
     write_->setEnabled(true);
     clear_->setEnabled(true);
     if (kind == 2) {
-      auto* mode = static_cast<QLabel*>(Keep(new QLabel(Text(kModeCaption, lang), group_)));
-      mode->setGeometry(8, 84, 60, 20);
+      // The mode row goes under the list, which may have grown a scroll bar.
+      const int mode_top = std::max(84, lock_list_->geometry().bottom() + 8);
+      auto* mode = static_cast<QLabel*>(Keep(new QLabel(Text(kModeCaption, lang), group_), &kModeCaption));
+      mode->setGeometry(8, mode_top, 60, 20);
       auto* modes = new QButtonGroup(group_);
       mode_98401_ = WithId(new QRadioButton(QStringLiteral("98401"), group_), kMode98401Id);
       auto* mode_98403 = WithId(new QRadioButton(QStringLiteral("98403/6"), group_), kMode98403Id);
-      mode_98401_->setGeometry(72, 84, 80, 20);
-      mode_98403->setGeometry(160, 84, 100, 20);
+      mode_98401_->setGeometry(72, mode_top, 80, 20);
+      mode_98403->setGeometry(160, mode_top, 100, 20);
       modes->addButton(mode_98401_);
       modes->addButton(mode_98403);
       mode_98403->setChecked(true);
       Keep(mode_98401_);
       Keep(mode_98403);
     } else {
-      auto* click = static_cast<QLabel*>(Keep(new QLabel(Text(kClickCaption, lang), group_)));
+      auto* click = static_cast<QLabel*>(Keep(new QLabel(Text(kClickCaption, lang), group_), &kClickCaption));
       click->setGeometry(8, 38, 60, 20);
     }
     group_->show();
@@ -144,8 +183,9 @@ void ProtectionPanel::Rebuild() {
     // ApplyConfigSelection has set the register's defaults.
     auto* address_group = WithId(new QGroupBox(Text(kAddressGroupCaption, lang), group_), kAddressGroupId);
     address_group->setGeometry(8, 20, 180, 70);
-    Keep(address_group);
+    Keep(address_group, &kAddressGroupCaption);
     auto* address = new QLabel(Text(kAddressCaption, lang), address_group);
+    Keep(address, &kAddressCaption);
     address->setGeometry(8, 30, 130, 22);
     edit_->setParent(address_group);
     edit_->setGeometry(140, 30, 32, 22);
@@ -154,7 +194,7 @@ void ProtectionPanel::Rebuild() {
     edit_->show();
     auto* enable_group = WithId(new QGroupBox(Text(kEnableGroupCaption, lang), group_), kEnableGroupId);
     enable_group->setGeometry(194, 20, 124, 76);
-    Keep(enable_group);
+    Keep(enable_group, &kEnableGroupCaption);
     auto* radios = new QButtonGroup(enable_group);
     register_disable_ =
         WithId(new QRadioButton(Text(kDisableRadioCaption, lang), enable_group), kRegisterDisableId);
@@ -164,9 +204,12 @@ void ProtectionPanel::Rebuild() {
     register_enable_->setGeometry(8, 48, 112, 20);
     radios->addButton(register_disable_);
     radios->addButton(register_enable_);
+    Keep(register_disable_, &kDisableRadioCaption);
+    Keep(register_enable_, &kEnableRadioCaption);
     connect(register_disable_, &QRadioButton::clicked, this,
-            [this] { workbench_.config_block.bytes[0] = 1; });
-    connect(register_enable_, &QRadioButton::clicked, this, [this] { workbench_.config_block.bytes[0] = 0; });
+            [this] { SetRegisterEnable(1, kRegisterDisableId); });
+    connect(register_enable_, &QRadioButton::clicked, this,
+            [this] { SetRegisterEnable(0, kRegisterEnableId); });
     ShowProtectRegister();
     for (QPushButton* b : {read_, write_}) {
       b->show();
@@ -182,6 +225,7 @@ void ProtectionPanel::Rebuild() {
       edit_->setGeometry(133, kButtonTop, 185, kButtonHeight);
       edit_->setMaxLength(32767);
       edit_->setText(Text(kCalibrationCaption, lang));
+      calibration_read_ = false;
       edit_->setEnabled(false);  // shows what was read; nothing to type
       edit_->show();
       group_->show();
@@ -201,6 +245,31 @@ void ProtectionPanel::Rebuild() {
   Relabel();
 }
 
+void ProtectionPanel::FitLockColumns() {
+  // Every sector column is at least as wide as its title and as "LOCK", the
+  // widest state a cell shows; they share what room is left. When that is
+  // more than the list's width the list scrolls sideways instead of eliding,
+  // and grows by the scroll bar's height so the row stays visible.
+  QHeaderView* header = lock_list_->horizontalHeader();
+  const QFontMetrics cell_metrics(lock_list_->font());
+  const int cell_margin =
+      2 * (lock_list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lock_list_) + 1);
+  const int grid = lock_list_->showGrid() ? 1 : 0;
+  int widest = 0;
+  for (int i = 1; i < lock_list_->columnCount(); ++i) {
+    const int cells = std::max(cell_metrics.horizontalAdvance(Qs(kSectorLocked)),
+                               cell_metrics.horizontalAdvance(Qs(kSectorUnlocked)));
+    widest = std::max({widest, header->sectionSizeHint(i), cells + cell_margin + grid});
+  }
+  header->setMinimumSectionSize(std::max(widest, 1));
+  const int columns = lock_list_->columnCount() - 1;
+  const int room = kListWidth - 2 * lock_list_->frameWidth();
+  int height = kListHeight;
+  if (columns > 0 && columns * widest > room)
+    height += lock_list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lock_list_);
+  lock_list_->setGeometry(kListLeft, kListTop, kListWidth, height);
+}
+
 void ProtectionPanel::Relabel() {
   const std::int32_t lang = workbench_.LanguageFlag;
   const std::uint8_t kind = workbench_.chip.config_kind;
@@ -209,10 +278,18 @@ void ProtectionPanel::Relabel() {
   write_->setText(Text(kWriteCaption, lang));
   clear_->setText(Text(kClearCaption, lang));
   user_id_label_->setText(Text(kUserIdCaption, lang));
+  // The controls made for this chip were captioned in the language of the
+  // chip change; they follow a switch like the fixed ones.
+  for (const auto& [widget, caption] : captions_) {
+    if (widget != nullptr) SetCaption(widget, Text(caption, lang));
+  }
+  // The calibration field shows its caption until a read fills it.
+  if (kind == 129 && !calibration_read_) edit_->setText(Text(kCalibrationCaption, lang));
 }
 
 void ProtectionPanel::ConfigChanged() {
   if (workbench_.chip.config_kind == 130) edit_->setText(Qs(Pic18UserIdText(workbench_.config_block)));
+  if (workbench_.chip.config_kind == 5) ShowProtectRegister();
 }
 
 std::vector<std::string> ProtectionPanel::LockCells() const {
@@ -245,31 +322,39 @@ void ProtectionPanel::ShowProtectRegister() {
 }
 
 void ProtectionPanel::Read() {
-  ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench_);
   const std::uint8_t kind = workbench_.chip.config_kind;
   ProtectionResult result;
   if (SectorKind(kind)) {
-    result = ReadSectorProtection(workbench_, channel);
+    result = RunOnSlotOne(workbench_,
+                          [this](ProgrammerChannel& ch) { return ReadSectorProtection(workbench_, ch); });
     if (result.ok) ShowSectorStates(result.bytes);
   } else if (kind == 5) {
-    result = ReadProtectRegister(workbench_, channel);
+    result = RunOnSlotOne(workbench_,
+                          [this](ProgrammerChannel& ch) { return ReadProtectRegister(workbench_, ch); });
     if (result.ok) ShowProtectRegister();
   } else if (kind == 129) {
-    result = ReadCalibrationBytes(workbench_, channel);
-    if (result.ok) edit_->setText(Qs(CalibrationBytesText(result.bytes)));
+    result = RunOnSlotOne(workbench_,
+                          [this](ProgrammerChannel& ch) { return ReadCalibrationBytes(workbench_, ch); });
+    if (result.ok) {
+      edit_->setText(Qs(CalibrationBytesText(result.bytes)));
+      calibration_read_ = true;
+    }
   }
   if (!result.message.empty()) notifier_.ShowMessage(result.message);
 }
 
 void ProtectionPanel::Write() {
-  ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench_);
   const std::uint8_t kind = workbench_.chip.config_kind;
   ProtectionResult result;
   if (SectorKind(kind)) {
-    result = WriteSectorProtection(workbench_, channel, LockMaskFromCells(LockCells()));
+    const std::uint8_t mask = LockMaskFromCells(LockCells());
+    result = RunOnSlotOne(workbench_, [this, mask](ProgrammerChannel& ch) {
+      return WriteSectorProtection(workbench_, ch, mask);
+    });
     if (result.ok) ShowSectorStates(result.bytes);
   } else if (kind == 5) {
-    result = WriteProtectRegister(workbench_, channel);
+    result = RunOnSlotOne(workbench_,
+                          [this](ProgrammerChannel& ch) { return WriteProtectRegister(workbench_, ch); });
     if (result.ok) ShowProtectRegister();
   }
   if (!result.message.empty()) notifier_.ShowMessage(result.message);
@@ -279,22 +364,36 @@ void ProtectionPanel::ClearProtection() {
   const std::uint8_t kind = workbench_.chip.config_kind;
   if (!SectorKind(kind)) return;
   clear_->setEnabled(false);
-  ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench_);
-  const ProtectionResult result = ClearSectorProtection(
-      workbench_, channel, SectorClearMode(kind, mode_98401_ != nullptr && mode_98401_->isChecked()));
+  const std::uint8_t mode = SectorClearMode(kind, mode_98401_ != nullptr && mode_98401_->isChecked());
+  const ProtectionResult result = RunOnSlotOne(workbench_, [this, mode](ProgrammerChannel& ch) {
+    return ClearSectorProtection(workbench_, ch, mode);
+  });
   if (result.ok) ShowSectorStates(result.bytes);
   if (!result.message.empty()) notifier_.ShowMessage(result.message);
   clear_->setEnabled(true);
 }
 
+void ProtectionPanel::SetRegisterEnable(std::uint8_t value, int control_id) {
+  workbench_.edits.RecordConfig(workbench_, control_id);
+  workbench_.config_block.bytes[0] = value;
+  workbench_.edits.DropIfUnchanged(workbench_);
+  Q_EMIT ConfigEdited();
+}
+
 void ProtectionPanel::OnEdited(const QString& text) {
   const std::string typed = text.toStdString();
-  if (workbench_.chip.config_kind == 5) {
+  const std::uint8_t kind = workbench_.chip.config_kind;
+  if (kind != 5 && kind != 130) return;
+  // What is typed into the field is one undo step.
+  workbench_.edits.RecordConfig(workbench_, kEditId, /*merge=*/true);
+  if (kind == 5) {
     ApplyProtectAddressText(typed, workbench_.config_block);
-  } else if (workbench_.chip.config_kind == 130) {
+  } else {
     ApplyPic18UserIdText(typed, workbench_.config_block);
-    Q_EMIT UserIdChanged();
   }
+  workbench_.edits.DropIfUnchanged(workbench_);
+  if (kind == 130) Q_EMIT UserIdChanged();
+  Q_EMIT ConfigEdited();
 }
 
 void ProtectionPanel::OnCellClicked(int row, int column) {

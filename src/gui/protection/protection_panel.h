@@ -49,7 +49,8 @@ class ProtectionPanel : public QObject {
   // BuildProtectionPanel for the selected chip's config_kind.
   void Rebuild();
   void Relabel();
-  // ConfigChanged: the PIC18 user-ID field follows the user_id bytes.
+  // ConfigChanged: the PIC18 user-ID field and the protect register's
+  // fields follow the configuration block (an undo or redo among others).
   void ConfigChanged();
 
   // The cell texts of row 0, column 0 first (the sector states shown).
@@ -62,14 +63,19 @@ class ProtectionPanel : public QObject {
  Q_SIGNALS:
   // The user-ID field changed the user_id bytes; the summary is rebuilt.
   void UserIdChanged();
+  // The user changed the configuration block through the panel (an undo step).
+  void ConfigEdited();
 
  private:
   void Hide();
   void ShowSectorStates(const std::vector<std::uint8_t>& states);
+  void FitLockColumns();
   void ShowProtectRegister();
   void OnEdited(const QString& text);
+  void SetRegisterEnable(std::uint8_t value, int control_id);
   void OnCellClicked(int row, int column);
-  QWidget* Keep(QWidget* runtime);
+  // Keeps a control made for the current chip, with the caption Relabel gives it.
+  QWidget* Keep(QWidget* runtime, const Bilingual* caption = nullptr);
 
   Workbench& workbench_;
   Notifier& notifier_;
@@ -82,6 +88,12 @@ class ProtectionPanel : public QObject {
   QLineEdit* edit_;
   // The controls of the current chip only, deleted at the next rebuild.
   std::vector<QPointer<QWidget>> runtime_;
+  struct RuntimeCaption {
+    QPointer<QWidget> widget;
+    Bilingual caption;
+  };
+  std::vector<RuntimeCaption> captions_;
+  bool calibration_read_ = false;
   QPointer<QRadioButton> mode_98401_;
   QPointer<QRadioButton> register_disable_;
   QPointer<QRadioButton> register_enable_;

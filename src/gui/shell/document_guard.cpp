@@ -62,6 +62,11 @@ void CDocumentGuard::Saved(const QString& file) {
   Q_EMIT StateChanged();
 }
 
+void CDocumentGuard::SavedInProject() {
+  workbench_.edits.MarkSaved();
+  Q_EMIT StateChanged();
+}
+
 QString CDocumentGuard::WindowTitle(const QString& app) const {
   if (file_.isEmpty()) return app + QStringLiteral("[*]");
   return QFileInfo(file_).fileName() + QStringLiteral("[*] - ") + app;

@@ -39,6 +39,9 @@ class CDocumentGuard : public QObject {
   // modified; `file` is what the buffers now stand for (empty: no file).
   void StartHistory(const QString& file = {});
   void Saved(const QString& file);
+  // The buffers went into the open project's file: nothing unsaved, the
+  // file the title names stays (a project is not a file to load).
+  void SavedInProject();
   // The buffers changed (an edit, an undo, a redo): the title follows.
   void Touched() { Q_EMIT StateChanged(); }
 

@@ -301,6 +301,9 @@ void CTavoloView::BuildControls() {
   auto* protection = Place(new QGroupBox(this), kProtectionGroup, 708, 368, 326, 186);
   protection_panel_ = new ProtectionPanel(workbench_, notifier_, protection, this);
   connect(protection_panel_, &ProtectionPanel::UserIdChanged, this, &CTavoloView::UserIdChanged);
+  connect(protection_panel_, &ProtectionPanel::ConfigEdited, this, [this] {
+    if (document_ != nullptr) document_->Touched();
+  });
 
   protected_notice_ = Place(new QLabel(this), kProtectedNotice, 300, 562, 734, 24);
   protected_notice_->setAlignment(Qt::AlignCenter);
@@ -587,6 +590,7 @@ void CTavoloView::ConfigChanged() {
   protection_panel_->ConfigChanged();
   UserIdChanged();
   if (config_editor_ != nullptr) config_editor_->RefreshControls();
+  if (document_ != nullptr) document_->Touched();
 }
 
 void CTavoloView::UserIdChanged() {

@@ -25,6 +25,12 @@ void CTavoloView::ConnectDocument() {
 }
 
 void CTavoloView::ShowHistoryStep(int area, std::uint32_t first) {
+  if (area == kAreaConfig) {
+    // The configuration form (when built), the protection panel and the
+    // summary panes show the block again, wherever the step was made.
+    ConfigChanged();
+    return;
+  }
   if (area != active_area_) SwitchArea(area);
   // `first` is a byte; the list counts 16 bytes a row (32 cells of the fuse map).
   const std::uint32_t row = first / (list_->DisplayUnit() == 2 ? 32u : 16u);

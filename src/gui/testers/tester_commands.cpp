@@ -3,6 +3,7 @@
 #include "core/common/paths.h"
 #include "core/shell/command_ids.h"
 #include "core/testers/detect/flash_index.h"
+#include "gui/shell/document_guard.h"
 #include "gui/shell/tavolo_view.h"
 #include "gui/testers/flash_detect_dlg.h"
 #include "gui/testers/self_test_dlg.h"
@@ -41,6 +42,8 @@ void CTesterCommands::SelfTest() {
 void CTesterCommands::DetectFlash() {
   CFlashDetectDlg dialog(workbench_, catalogue_, notifier_, index_path_, view_);
   if (Run(dialog) != QDialog::Accepted) return;
+  // Choosing the detected chip replaces the image like any chip change.
+  if (!view_->Document()->ConfirmDiscard()) return;
   workbench_.settings.selected_mfc = dialog.Chosen().mfc;
   workbench_.settings.selected_chip = dialog.Chosen().chip;
   workbench_.ProjectOpen = false;

@@ -1,6 +1,7 @@
 // Undo and redo of buffer edits: each kind of edit (typed cell, typed
 // character, paste, fill) undone and redone with BufferSum matching a full
-// recount after every step; the history holding only the changed bytes of a
+// recount and the change marks as they were after every step; configuration
+// edits undone and redone with the block and state; the history holding only the changed bytes of a
 // large image; a new edit clearing the redo steps; the clean point after a
 // save; the digits of one cell making one step; a no-op edit leaving no step; the limit dropping the oldest
 // steps.
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -24,6 +26,11 @@ using test::MakeChip;
 std::vector<std::uint8_t> Code(Workbench& wb) {
   const AreaView view = AreaBuffer(wb, kAreaCode);
   return {view.data, view.data + view.length};
+}
+
+std::vector<std::uint8_t> Marks(Workbench& wb) {
+  const AreaView view = AreaBuffer(wb, kAreaCode);
+  return {view.marks, view.marks + view.length};
 }
 
 TEST(EditHistory, EachEditUndoesAndRedoesWithTheSum) {
@@ -58,11 +65,15 @@ TEST(EditHistory, EachEditUndoesAndRedoesWithTheSum) {
       wb.buffers.CodeBuffer.data()[i] = static_cast<std::uint8_t>(i * 7);
     ShowBufferSum(wb);
     wb.edits.Reset();
+    // An earlier edit's mark stays through this edit's undo and redo.
+    wb.buffers.CodeMarks.data()[0x13] = kMarkChanged;
     const std::vector<std::uint8_t> before = Code(wb);
+    const std::vector<std::uint8_t> marks_before = Marks(wb);
     const std::uint32_t sum_before = wb.buffers.BufferSum;
 
     c.edit(wb);
     const std::vector<std::uint8_t> after = Code(wb);
+    const std::vector<std::uint8_t> marks_after = Marks(wb);
     ASSERT_NE(after, before);
     EXPECT_TRUE(wb.edits.Modified());
     EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
@@ -70,6 +81,7 @@ TEST(EditHistory, EachEditUndoesAndRedoesWithTheSum) {
     EditHistory::Step step;
     ASSERT_TRUE(wb.edits.Undo(wb, &step));
     EXPECT_EQ(Code(wb), before);
+    EXPECT_EQ(Marks(wb), marks_before);
     EXPECT_EQ(wb.buffers.BufferSum, sum_before);
     EXPECT_EQ(step.area, kAreaCode);
     EXPECT_FALSE(wb.edits.Modified());
@@ -77,23 +89,75 @@ TEST(EditHistory, EachEditUndoesAndRedoesWithTheSum) {
 
     ASSERT_TRUE(wb.edits.Redo(wb));
     EXPECT_EQ(Code(wb), after);
+    EXPECT_EQ(Marks(wb), marks_after);
     EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
     EXPECT_FALSE(wb.edits.Redo(wb));
   }
+}
+
+// Undo gives back the changed bit of the marks only: a block selected after
+// the edit stays selected.
+TEST(EditHistory, UndoKeepsTheBlockSelectionShown) {
+  ChipBench wb(MakeChip("27C02", 2, 0x100));
+  wb.edits.Reset();
+  WriteHexCell(wb, kAreaCode, 0x40, "00");
+  ASSERT_NE(wb.buffers.CodeMarks.data()[0x40] & kMarkChanged, 0);
+  wb.buffers.CodeMarks.data()[0x40] |= kMarkSelected;
+  ASSERT_TRUE(wb.edits.Undo(wb));
+  EXPECT_EQ(wb.buffers.CodeMarks.data()[0x40], kMarkSelected);
+}
+
+// Configuration edits: clicks are one step each, the characters typed into
+// one field merge, and undo/redo bring back the block and the state beside
+// it without touching BufferSum; an edit that changed nothing leaves no step.
+TEST(EditHistory, ConfigurationEditsUndoAndRedo) {
+  ChipBench wb(MakeChip("27C02", 2, 0x100));
+  wb.edits.Reset();
+  const std::uint32_t sum = wb.buffers.BufferSum;
+  const ConfigBlock original = wb.config_block;
+
+  wb.edits.RecordConfig(wb, 7001);
+  wb.edits.DropIfUnchanged(wb);
+  EXPECT_FALSE(wb.edits.CanUndo());
+
+  wb.edits.RecordConfig(wb, 7001);
+  wb.config_block.bytes[0] ^= 0x80;
+  wb.config.ConfigWriteCount = 3;
+  wb.edits.DropIfUnchanged(wb);
+  const ConfigBlock clicked = wb.config_block;
+  for (const char* typed : {"1", "12"}) {
+    wb.edits.RecordConfig(wb, 7002, /*merge=*/true);
+    wb.config_block.bytes[40] = static_cast<std::uint8_t>(std::strtoul(typed, nullptr, 16));
+    wb.edits.DropIfUnchanged(wb);
+  }
+  EXPECT_TRUE(wb.edits.Modified());
+
+  EditHistory::Step step;
+  ASSERT_TRUE(wb.edits.Undo(wb, &step));
+  EXPECT_EQ(step.area, kAreaConfig);
+  EXPECT_EQ(wb.config_block.bytes, clicked.bytes) << "the typed field is one step";
+  ASSERT_TRUE(wb.edits.Undo(wb));
+  EXPECT_EQ(wb.config_block.bytes, original.bytes);
+  EXPECT_EQ(wb.config.ConfigWriteCount, 1u);
+  EXPECT_FALSE(wb.edits.Modified());
+  ASSERT_TRUE(wb.edits.Redo(wb));
+  EXPECT_EQ(wb.config_block.bytes, clicked.bytes);
+  EXPECT_EQ(wb.config.ConfigWriteCount, 3u);
+  EXPECT_EQ(wb.buffers.BufferSum, sum);
 }
 
 TEST(EditHistory, KeepsOnlyTheChangedBytesOfALargeImage) {
   ChipBench wb(MakeChip("BIG", 2, 16u << 20));
   wb.edits.Reset();
   for (std::uint32_t cell : {0u, 0x800000u, (16u << 20) - 1}) WriteHexCell(wb, kAreaCode, cell, "00");
-  EXPECT_EQ(wb.edits.BytesHeld(), 3u);
+  EXPECT_EQ(wb.edits.BytesHeld(), 6u);  // each byte and its mark
   // Undone steps keep the same bytes for their redo.
   ASSERT_TRUE(wb.edits.Undo(wb));
   EXPECT_EQ(wb.edits.BytesHeld(), 3u);
   // A new edit drops what could have been redone.
   WriteHexCell(wb, kAreaCode, 5, "01");
   EXPECT_FALSE(wb.edits.CanRedo());
-  EXPECT_EQ(wb.edits.BytesHeld(), 3u);
+  EXPECT_EQ(wb.edits.BytesHeld(), 6u);
 }
 
 TEST(EditHistory, SavePointAndNoOpEdits) {
@@ -133,9 +197,9 @@ TEST(EditHistory, SavePointAndNoOpEdits) {
 TEST(EditHistory, TheLimitDropsTheOldestSteps) {
   ChipBench wb(MakeChip("27C02", 2, 0x100));
   wb.edits.Reset();
-  wb.edits.SetLimit(2);
+  wb.edits.SetLimit(4);  // two one-byte steps, each a byte and its mark
   for (std::uint32_t cell = 0; cell < 4; ++cell) WriteHexCell(wb, kAreaCode, cell, "00");
-  EXPECT_EQ(wb.edits.BytesHeld(), 2u);
+  EXPECT_EQ(wb.edits.BytesHeld(), 4u);
   EXPECT_TRUE(wb.edits.Undo(wb));
   EXPECT_TRUE(wb.edits.Undo(wb));
   EXPECT_FALSE(wb.edits.Undo(wb));
