@@ -117,12 +117,12 @@ QStringList LogLines(const COperationDlg& dialog) {
 }
 
 QString StatusText(const COperationDlg& dialog) { return Control<QLabel>(&dialog, COperationDlg::kStatusId)->text(); }
-std::pair<QRgb, QRgb> StatusColours(const COperationDlg& dialog) {
+std::pair<QRgb, QRgb> StatusLineColours(const COperationDlg& dialog) {
   const QPalette palette = Control<QLabel>(&dialog, COperationDlg::kStatusId)->palette();
   return {palette.color(QPalette::WindowText).rgb() & 0xFFFFFF, palette.color(QPalette::Window).rgb() & 0xFFFFFF};
 }
 std::pair<QRgb, QRgb> Colours(StatusTone tone) {
-  const StatusColours c = ColoursOf(tone);
+  const auto c = ColoursOf(tone);
   return {c.text & 0xFFFFFF, c.background & 0xFFFFFF};
 }
 
@@ -158,7 +158,7 @@ class OperationDlgTest : public QObject {
   void StatusTonesAreDistinctAndReadable() {
     const StatusTone tones[] = {StatusTone::kNeutral, StatusTone::kSuccess, StatusTone::kFailure};
     for (StatusTone a : tones) {
-      const StatusColours c = ColoursOf(a);
+      const auto c = ColoursOf(a);
       QVERIFY2(ContrastRatio(c.text, c.background) >= 7.0, qPrintable(QString::number(int(a))));
       for (StatusTone b : tones) {
         if (a == b) continue;
@@ -182,7 +182,7 @@ class OperationDlgTest : public QObject {
     QVERIFY(!RunOk(*program));
     QCOMPARE(std::vector<std::uint8_t>(b.ChipCode().begin(), b.ChipCode().begin() + 0x100), written);
     QCOMPARE(StatusText(*program), QString(OperationText(91, kLanguageEnglish)));
-    QCOMPARE(StatusColours(*program), Colours(StatusTone::kSuccess));
+    QCOMPARE(StatusLineColours(*program), Colours(StatusTone::kSuccess));
     QVERIFY(LogLines(*program).contains("Programming Successful! "));
     // The dialog stays open with its buttons back for another run.
     QVERIFY(program->isVisible());
@@ -236,7 +236,7 @@ class OperationDlgTest : public QObject {
     QCOMPARE(int(verify->State().differences), differences);
     QCOMPARE(int(std::count(b.wb.buffers.CodeMarks.data(), b.wb.buffers.CodeMarks.data() + 0x100, 1)), marks);
     QCOMPARE(StatusText(*verify), QString("Verify Result(differencequantity):    %1").arg(differences));
-    QCOMPARE(StatusColours(*verify), Colours(StatusTone::kFailure));
+    QCOMPARE(StatusLineColours(*verify), Colours(StatusTone::kFailure));
   }
 
   void VerifyOfAnEqualChipAsksNothing() {
@@ -247,7 +247,7 @@ class OperationDlgTest : public QObject {
     QVERIFY(!RunOk(*verify));
     QVERIFY(answerer.prompts.isEmpty());
     QCOMPARE(StatusText(*verify), QString("Verify Result: Successful! "));
-    QCOMPARE(StatusColours(*verify), Colours(StatusTone::kSuccess));
+    QCOMPARE(StatusLineColours(*verify), Colours(StatusTone::kSuccess));
   }
 
   void AreaBoxesFollowTheChipAndTheOperation_data() {
@@ -348,7 +348,7 @@ class OperationDlgTest : public QObject {
     const int beeps = b.notifier.beeps;
     QVERIFY(RunOk(*program));
     QCOMPARE(StatusText(*program), QString("ICSP  Programming is limited!"));
-    QCOMPARE(StatusColours(*program), Colours(StatusTone::kFailure));
+    QCOMPARE(StatusLineColours(*program), Colours(StatusTone::kFailure));
     QCOMPARE(int(b.tracer->sent), sent);
     QCOMPARE(b.notifier.beeps, beeps + 1);
   }

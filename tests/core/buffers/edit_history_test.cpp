@@ -153,7 +153,7 @@ TEST(EditHistory, KeepsOnlyTheChangedBytesOfALargeImage) {
   EXPECT_EQ(wb.edits.BytesHeld(), 6u);  // each byte and its mark
   // Undone steps keep the same bytes for their redo.
   ASSERT_TRUE(wb.edits.Undo(wb));
-  EXPECT_EQ(wb.edits.BytesHeld(), 3u);
+  EXPECT_EQ(wb.edits.BytesHeld(), 6u);
   // A new edit drops what could have been redone.
   WriteHexCell(wb, kAreaCode, 5, "01");
   EXPECT_FALSE(wb.edits.CanRedo());
