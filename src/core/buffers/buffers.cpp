@@ -199,8 +199,10 @@ bool CheckReservedRange(Workbench& wb, Notifier& notifier) {
   return false;
 }
 
+bool ProtectedProjectOpen(const Workbench& wb) { return wb.ProjectOpen && wb.ProjectProtected; }
+
 bool ProtectionGuard(const Workbench& wb, Notifier& notifier) {
-  if (!(wb.ProjectOpen && wb.ProjectProtected)) return false;
+  if (!ProtectedProjectOpen(wb)) return false;
   notifier.ShowMessage(Pick(texts::kProjectProtected, wb.LanguageFlag));
   return true;
 }

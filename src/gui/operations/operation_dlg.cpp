@@ -383,7 +383,7 @@ void COperationDlg::ApplyAreaRules() {
         for (const auto& [id, ticked] : remembered) {
           if (!Box(id)->isHidden()) Box(id)->setChecked(ticked);
         }
-      } else if (workbench_.ProjectOpen && workbench_.ProjectProtected) {
+      } else if (ProtectedProjectOpen(workbench_)) {
         for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) {
           Box(id)->setEnabled(false);
         }
