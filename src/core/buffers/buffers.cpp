@@ -5,6 +5,7 @@
 #include "core/buffers/buffer_texts.h"
 #include "core/common/checksum.h"
 #include "core/config/config_defaults.h"
+#include "core/projects/protected_project.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -198,8 +199,6 @@ bool CheckReservedRange(Workbench& wb, Notifier& notifier) {
   std::fill(code + start, code + end, 0xFF);
   return false;
 }
-
-bool ProtectedProjectOpen(const Workbench& wb) { return wb.ProjectOpen && wb.ProjectProtected; }
 
 bool ProtectionGuard(const Workbench& wb, Notifier& notifier) {
   if (!ProtectedProjectOpen(wb)) return false;

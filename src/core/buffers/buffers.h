@@ -110,10 +110,6 @@ AreaView AreaBuffer(Workbench& wb, int area);
 // reported and the whole range set blank again. True when it was blank.
 bool CheckReservedRange(Workbench& wb, Notifier& notifier);
 
-// Whether a password-protected project is open: it forbids edits, loads and
-// clears of the buffers.
-bool ProtectedProjectOpen(const Workbench& wb);
-
 // True (after telling the user) when an open project forbids the command.
 bool ProtectionGuard(const Workbench& wb, Notifier& notifier);
 

@@ -14,6 +14,7 @@
 #include "core/buffers/buffers.h"
 #include "core/buffers/cell_edit.h"
 #include "core/common/notifier.h"
+#include "core/projects/protected_project.h"
 #include "core/shell/command_ids.h"
 #include "core/workbench.h"
 #include "gui/buffers/hex_cell_edit.h"

@@ -20,6 +20,7 @@
 #include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
 #include "core/projects/project_commands.h"
+#include "core/projects/protected_project.h"
 #include "gui/operations/area_captions.h"
 #include "gui/shell/controls.h"
 

@@ -24,6 +24,7 @@
 #include "core/operations/chip_operations.h"
 #include "core/operations/protocol.h"
 #include "core/projects/project_commands.h"
+#include "core/projects/protected_project.h"
 #include "core/serials/serial_settings.h"
 #include "core/shell/command_ids.h"
 #include "core/shell/view_rules.h"
