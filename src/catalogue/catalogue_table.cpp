@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/algorithm_codes.h"
+#include "catalogue/name_folding.h"
 #include "catalogue/record_rules.h"
 
 namespace pellora {
@@ -89,14 +90,6 @@ bool Lookup(const NamedValue (&table)[N], std::string_view name, std::uint32_t* 
     }
   }
   return false;
-}
-
-char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-std::string FoldString(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Fold(c);
-  return out;
 }
 
 // A problem found in a file, with the line it was found on.
@@ -565,7 +558,7 @@ bool Table::AddText(std::string_view text, std::string_view source, std::string*
     if (short_name.empty()) return report(LineOf(*maker_table), "the manufacturer has no short_name");
 
     // A file may add chips to a manufacturer that an earlier file defined.
-    const std::string folded_short_name = FoldString(short_name);
+    const std::string folded_short_name = FoldName(short_name);
     Maker* existing = nullptr;
     if (const auto found = maker_index_.find(folded_short_name); found != maker_index_.end()) {
       existing = &makers_[found->second];
@@ -612,7 +605,7 @@ bool Table::AddText(std::string_view text, std::string_view source, std::string*
             return report(LineOf(chip), "chip \"" + std::string(r.name) + "\": " + why);
           }
         }
-        std::string folded = FoldString(r.name);
+        std::string folded = FoldName(r.name);
         if (added_set.count(folded) != 0 || (existing != nullptr && existing->name_set.count(folded) != 0)) {
           return report(LineOf(chip), "a chip named \"" + std::string(r.name) + "\" exists already");
         }
@@ -657,8 +650,8 @@ void Table::Finish() {
   maker_order_.resize(makers_.size());
   for (std::size_t i = 0; i < makers_.size(); ++i) maker_order_[i] = static_cast<std::int32_t>(i);
   std::stable_sort(maker_order_.begin(), maker_order_.end(), [&](std::int32_t x, std::int32_t y) {
-    const std::string a = FoldString(makers_[static_cast<std::size_t>(x)].record.short_name);
-    const std::string b = FoldString(makers_[static_cast<std::size_t>(y)].record.short_name);
+    const std::string a = FoldName(makers_[static_cast<std::size_t>(x)].record.short_name);
+    const std::string b = FoldName(makers_[static_cast<std::size_t>(y)].record.short_name);
     return a < b;
   });
 }
@@ -666,7 +659,7 @@ void Table::Finish() {
 std::int32_t Table::MatchMakers(std::string_view text, std::int32_t type_filter, std::int32_t* out,
                                 std::int32_t capacity) const {
   if (type_filter < 0 || type_filter > 5) return 0;
-  const std::string folded = FoldString(text);
+  const std::string folded = FoldName(text);
   std::int32_t n = 0;
   for (std::int32_t index : maker_order_) {
     if (n >= capacity) break;
@@ -687,7 +680,7 @@ std::int32_t Table::MatchChips(std::string_view text, std::int32_t maker, std::i
                                std::int32_t capacity) const {
   const Maker* m = FindMaker(maker);
   if (m == nullptr || type_filter < 0 || type_filter > 5) return 0;
-  const std::string folded = FoldString(text);
+  const std::string folded = FoldName(text);
   std::int32_t n = 0;
   for (std::int32_t index : m->display_order) {
     if (n >= capacity) break;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "catalogue/name_folding.h"
+
 namespace pellora {
 
 // Returns <0, 0 or >0.
@@ -32,8 +34,8 @@ inline int NaturalCompare(std::string_view a, std::string_view b) {
       j = ej;
       continue;
     }
-    const char x = static_cast<char>(std::toupper(static_cast<unsigned char>(a[i])));
-    const char y = static_cast<char>(std::toupper(static_cast<unsigned char>(b[j])));
+    const char x = FoldChar(a[i]);
+    const char y = FoldChar(b[j]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
     ++i;
     ++j;

@@ -18,21 +18,9 @@
 
 #include "catalogue/catalogue_table.h"
 #include "catalogue/pellora.h"
+#include "core/common/application_dir_path.h"
 
 namespace {
-
-// The application directory, by the same rule as the application:
-// $BRENVO_HOME, else $XDG_CONFIG_HOME/brenvo, else ~/.config/brenvo.
-std::filesystem::path ApplicationDir() {
-  auto env = [](const char* name) -> std::string {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-  };
-  if (std::string home = env("BRENVO_HOME"); !home.empty()) return home;
-  if (std::string xdg = env("XDG_CONFIG_HOME"); !xdg.empty()) return std::filesystem::path(xdg) / "brenvo";
-  const std::string home = env("HOME");
-  return (home.empty() ? std::filesystem::path("/tmp") : std::filesystem::path(home) / ".config") / "brenvo";
-}
 
 // A user file larger than this is not a catalogue; refuse it rather than
 // read it into memory.
@@ -48,7 +36,7 @@ std::atomic<PelloraRecordCheck> g_record_check{nullptr};
 
 void LoadUserFiles(State& state) {
   std::error_code ec;
-  const std::filesystem::path dir = ApplicationDir() / "catalogue.d";
+  const std::filesystem::path dir = brenvo::ApplicationDirPath() / "catalogue.d";
   if (!std::filesystem::is_directory(dir, ec)) return;
   std::vector<std::filesystem::path> files;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {

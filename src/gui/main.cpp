@@ -4,7 +4,6 @@
 #include "core/catalogue/catalogue.h"
 #include "core/common/paths.h"
 #include "core/workbench.h"
-#include "gui/shell/integration_points.h"
 #include "gui/shell/main_frame.h"
 #include "gui/shell/message_box_notifier.h"
 #include "gui/shell/tavolo_view.h"
@@ -19,7 +18,8 @@ int main(int argc, char** argv) {
   brenvo::Workbench workbench;
   brenvo::gui::MessageBoxNotifier notifier;
   workbench.LanguageFlag = brenvo::LoadLanguage(brenvo::ApplicationDir());
-  const std::unique_ptr<brenvo::Catalogue> catalogue = brenvo::gui::LoadCatalogue(notifier, workbench.LanguageFlag);
+  const std::unique_ptr<brenvo::Catalogue> catalogue =
+      brenvo::Catalogue::Load(notifier, workbench.LanguageFlag);
 
   brenvo::gui::CMainFrame frame(workbench, catalogue.get(), notifier, brenvo::ApplicationDir(), brenvo::DeviceDir());
   notifier.SetParent(&frame);

@@ -6,24 +6,13 @@
 # and verified; bad names and values are usage errors that list what is valid.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-config-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-"$bin/brenvo-emu" --chip ATmega328P --state "$work/state" --trace "$work/trace.txt" > /dev/null &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+source "$(dirname "$0")/e2e_lib.sh" config-e2e
+start_emu --chip ATmega328P --state "$work/state" --trace "$work/trace.txt"
 
-fail() { echo "FAIL: $*"; exit 1; }
-cli() { "$bin/brenvo-cli" "$@"; }
 emuctl() { "$bin/brenvo-emu" ctl "$@" > /dev/null; }
 # The first N bytes of one of the chip's state files, as upper-case hex.
 cells() { head -c "$2" "$work/state/1/$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
 # Every command the CLI sent was one the firmware takes.
-no_violations() {
-  local stats
-  stats=$("$bin/brenvo-emu" ctl 1 stats) || fail "no statistics: $stats"
-  grep -qx "violations: 0" <<<"$stats" || fail "protocol violations: $stats"
-}
 
 # --- ATmega328P: the fuses as avrdude users know them (lfuse E2, efuse FD), lock LB1.
 cli program -c ATmega328P --areas config,lock --set CKDIV8=1 --set CKSEL=2 --set BODLEVEL=5 --set LB1=0 \

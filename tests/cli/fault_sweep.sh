@@ -10,31 +10,15 @@
 # command. A chip of the wrong kind in the socket is never programmed.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-sweep-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-emu=
-stop_emu() { if [[ -n $emu ]]; then kill "$emu" 2>/dev/null || true; wait "$emu" 2>/dev/null || true; emu=; fi; }
-trap 'stop_emu; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/e2e_lib.sh" sweep
 cli() { timeout 60 "$bin/brenvo-cli" "$@" --lang en; }
-ctl() { "$bin/brenvo-emu" ctl 1 "$@" > /dev/null || fail "ctl $*"; }
-# Every command the CLI sent was one the firmware takes, faults or not.
-no_violations() {
-  local stats
-  stats=$("$bin/brenvo-emu" ctl 1 stats) || fail "no statistics: $stats"
-  grep -qx "violations: 0" <<<"$stats" || fail "$1: protocol violations: $stats"
-}
 sent() { grep -c ' 1 -> ' "$work/trace.txt" || true; }
 
 success_text='finished successfully|Verify Result: Successful'
 failure_text='Transfer failed|not available|Read Error Code|overcurrent|Stopped|Stpped|Check ID Error'
 
 for chip in AT28C256 MX25L512E ATmega8; do
-  stop_emu
-  rm -f "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl"
-  "$bin/brenvo-emu" --chip "$chip" --trace "$work/trace.txt" &
-  emu=$!
-  for _ in $(seq 400); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+  start_emu --chip "$chip" --trace "$work/trace.txt"
   size=$(( $("$bin/brenvo-cli" info "$chip" | sed -n 's/^code_size: //p') ))
   head -c "$size" /dev/urandom > "$work/image.bin"
   cli program -c "$chip" "$work/image.bin" --areas code > /dev/null || fail "$chip: clean program"
@@ -83,7 +67,7 @@ for chip in AT28C256 MX25L512E ATmega8; do
       done
     done
   done
-  no_violations "$chip"
+  no_violations 1 "$chip"  # faults or not
 done
 
 # Silence from the start: the identify times out and nothing is claimed.
@@ -112,5 +96,5 @@ for pair in "W25X10 W25X20" "ATmega8 ATmega16"; do
   cli read -c "$2" --no-id-check --areas code -o "$work/after.bin" > /dev/null || fail "read of $2"
   [[ $(tr -d '\377' < "$work/after.bin" | wc -c) -eq 0 ]] || fail "$2 was written"
 done
-no_violations "the ID checks"
+no_violations 1 "the ID checks"
 echo "cli fault sweep passed"

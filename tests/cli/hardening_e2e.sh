@@ -8,28 +8,8 @@
 # command, and its trace never writes through a planted symbolic link.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-hardening-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
+source "$(dirname "$0")/e2e_lib.sh" hardening
 mkdir -p "$BRENVO_HOME"
-emu=
-stop_emu() { if [[ -n $emu ]]; then kill "$emu" 2>/dev/null || true; wait "$emu" 2>/dev/null || true; emu=; fi; }
-start_emu() {
-  stop_emu
-  rm -f "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl"
-  "$bin/brenvo-emu" "$@" &
-  emu=$!
-  for _ in $(seq 400); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && return; sleep 0.05; done
-  fail "the emulator did not start"
-}
-trap 'stop_emu; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-# Every command sent to programmer N was one the firmware takes.
-no_violations() {
-  local stats
-  stats=$("$bin/brenvo-emu" ctl "$1" stats) || fail "no statistics: $stats"
-  grep -qx "violations: 0" <<<"$stats" || fail "protocol violations on programmer $1: $stats"
-}
-cli() { "$bin/brenvo-cli" "$@"; }
 # Runs a command that must fail with exit 1 and name `pattern` on its output.
 expect_refusal() {
   local pattern=$1; shift
@@ -56,7 +36,7 @@ expect_refusal "cut.hex: the Intel HEX file has no end-of-file record" cli progr
 grep -qF -- "--force" "$work/out.txt" || fail "the refusal does not say how to go on"
 expect_refusal "big.bin: the file is larger than the area; 100 bytes were not loaded." \
   cli program -c AT28C256 "$work/big.bin" --lang en
-kill "$emu"; wait "$emu" 2>/dev/null || true; emu=
+stop_emu
 [[ ! -e "$work/state/1/code.bin" || $(md5sum < "$work/state/1/code.bin") == "$blank" ]] ||
   fail "a refused program changed the chip"
 start_emu --programmers 2 --chip AT28C256 --state "$work/state" --serial SER-A

@@ -5,16 +5,11 @@
 # status is 1.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-cli-interrupt-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
+source "$(dirname "$0")/e2e_lib.sh" cli-interrupt
 # 2 ms per transfer: a read of the 1 MiB chip takes seconds, so it is still
 # running when the signal comes.
-"$bin/brenvo-emu" --chip W25Q80DV --latency-us 2000 --trace "$work/trace.txt" &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+start_emu --chip W25Q80DV --latency-us 2000 --trace "$work/trace.txt"
 
-fail() { echo "FAIL: $*"; exit 1; }
 # Commands sent to the programmer since trace line $1.
 commands_since() { tail -n +"$(($1 + 1))" "$work/trace.txt" | awk '$3 == "->" { print $5 }'; }
 

@@ -5,15 +5,9 @@
 # line, and a chip without a tester is a usage error.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-logic-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-"$bin/brenvo-emu" --chip 7400 &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+source "$(dirname "$0")/e2e_lib.sh" logic-e2e
+start_emu --chip 7400
 
-fail() { echo "FAIL: $*"; exit 1; }
-ctl() { "$bin/brenvo-emu" ctl 1 "$@" > /dev/null; }
 run() {
   set +e
   "$bin/brenvo-cli" test "$@" > "$work/out.txt" 2> "$work/err.txt"

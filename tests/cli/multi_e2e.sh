@@ -7,17 +7,12 @@
 # SRAM and --repeat alone are refused.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-multi-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-"$bin/brenvo-emu" --programmers 4 --chip AT28C256 --state "$work/state" --latency-us 100 &
-emu=$!
+source "$(dirname "$0")/e2e_lib.sh" multi-e2e
+start_emu --programmers 4 --chip AT28C256 --state "$work/state" --latency-us 100
 run=
-trap 'kill $emu $run 2>/dev/null; wait $emu $run 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+trap 'kill $run 2>/dev/null || true; wait $run 2>/dev/null || true; stop_emu; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
-cli() { "$bin/brenvo-cli" "$@"; }
-ctl() { "$bin/brenvo-emu" ctl "$@" > /dev/null || fail "ctl $*"; }
+ctl() { "$bin/brenvo-emu" ctl "$@" > /dev/null || fail "ctl $*"; }  # ctl PROGRAMMER ...
 holds() { cmp -s "$work/state/$1/code.bin" "$2"; }
 
 head -c 32768 /dev/urandom > "$work/one.bin"

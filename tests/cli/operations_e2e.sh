@@ -6,21 +6,10 @@
 # emulator never had to refuse a command.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-cli-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-"$bin/brenvo-emu" --chip AT28C256 --state "$work/state" --trace "$work/trace.txt" &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+source "$(dirname "$0")/e2e_lib.sh" cli-e2e
+start_emu --chip AT28C256 --state "$work/state" --trace "$work/trace.txt"
 
-fail() { echo "FAIL: $*"; exit 1; }
-cli() { "$bin/brenvo-cli" "$@"; }
 # Every command the CLI sent was one the firmware takes.
-no_violations() {
-  local stats
-  stats=$("$bin/brenvo-emu" ctl 1 stats) || fail "no statistics: $stats"
-  grep -qx "violations: 0" <<<"$stats" || fail "protocol violations: $stats"
-}
 
 head -c 32768 /dev/urandom > "$work/image.bin"
 cli program -c AT28C256 "$work/image.bin" --lang en > "$work/program.txt" || fail "program exited $?"
@@ -36,10 +25,8 @@ grep -q '"event":"result","ok":true' "$work/verify.json" || fail "verify result:
 # Three bytes of the chip changed behind the application's back.
 printf '\x00\x00\x00' | dd of="$work/state/1/code.bin" bs=1 seek=100 conv=notrunc status=none
 no_violations
-kill "$emu"; wait "$emu" 2>/dev/null || true
-"$bin/brenvo-emu" --chip AT28C256 --state "$work/state" &
-emu=$!
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+stop_emu
+start_emu --chip AT28C256 --state "$work/state"
 set +e
 cli verify -c AT28C256 "$work/image.bin" --on-mismatch mark-all --lang en > "$work/verify2.txt"
 rc=$?
@@ -58,12 +45,10 @@ grep -q "^Not Empty!CODE MEMORY ADDR: 0x 000000" "$work/blank.txt" || fail "$(ca
 cli program -c AT28C256 --areas code --range 0:3FF --no-verify --no-id-check --lang en > /dev/null ||
   fail "range program exited $?"
 no_violations
-kill "$emu"; wait "$emu" 2>/dev/null || true  # the state files are complete once it has stopped
+stop_emu  # the state files are complete once it has stopped
 cmp -s <(head -c 1024 "$work/state/1/code.bin") <(head -c 1024 /dev/zero | tr '\0' '\377') || fail "range not written"
 cmp -s <(tail -c +1025 "$work/state/1/code.bin") <(tail -c +1025 "$work/image.bin") || fail "bytes past the range changed"
-"$bin/brenvo-emu" --chip ATMEGA328P --trace "$work/trace2.txt" &
-emu=$!
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+start_emu --chip ATMEGA328P --trace "$work/trace2.txt"
 set +e
 cli read -c NOSUCHCHIP > /dev/null 2>&1
 rc=$?

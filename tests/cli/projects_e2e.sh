@@ -6,15 +6,9 @@
 # project, a damaged file) with their exit codes.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-cli-projects-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-"$bin/brenvo-emu" --chip AT28C256 --state "$work/state" &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+source "$(dirname "$0")/e2e_lib.sh" cli-projects
+start_emu --chip AT28C256 --state "$work/state"
 
-fail() { echo "FAIL: $*"; exit 1; }
-cli() { "$bin/brenvo-cli" "$@"; }
 expect_rc() {  # expect_rc CODE OUTFILE command...
   local want=$1 out=$2
   shift 2
@@ -47,11 +41,9 @@ grep -q "^Programming finished successfully!" "$work/program.txt" || fail "$(cat
 cli verify -c AT28C256 --project "$work/job.mpj" --password-file "$work/pw.txt" --json > "$work/verify.json" ||
   fail "verify from the project exited $?"
 grep -q '"event":"result","ok":true' "$work/verify.json" || fail "$(tail -1 "$work/verify.json")"
-kill "$emu"; wait "$emu" 2>/dev/null || true  # the state files are complete once it has stopped
+stop_emu  # the state files are complete once it has stopped
 cmp -s "$work/state/1/code.bin" "$work/image.bin" || fail "the chip does not hold the project's image"
-"$bin/brenvo-emu" --chip AT28C256 --state "$work/state" &
-emu=$!
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+start_emu --chip AT28C256 --state "$work/state"
 
 expect_rc 1 "$work/out.txt" cli program -c AT28C256 --project "$work/job.mpj" --password-file "$work/wrong.txt" --lang en
 grep -q "^Wrong password, please try again!$" "$work/out.txt" || fail "$(cat "$work/out.txt")"
@@ -93,6 +85,6 @@ grep -q "^Serial number: 501$" "$work/program.txt" || fail "$(cat "$work/program
 [[ $(wc -l < "$work/serials.txt") -eq 2 ]] || fail "record: $(cat "$work/serials.txt")"
 cli project info "$work/numbered.mpj" | grep -q "^auto_serial: 1$" || fail "auto_serial not in the header"
 expect_rc 2 "$work/out.txt" cli program -c AT28C256 --project "$work/numbered.mpj" --serial --lang en
-kill "$emu"; wait "$emu" 2>/dev/null || true
+stop_emu
 [[ "$(at "$work/state/1/code.bin")" == "0501" ]] || fail "the chip holds $(at "$work/state/1/code.bin")"
 echo "cli projects e2e passed"

@@ -10,27 +10,9 @@
 # command.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-protect-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-"$bin/brenvo-emu" --chip AM29F002BT --trace "$work/trace.txt" > /dev/null &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+source "$(dirname "$0")/e2e_lib.sh" protect-e2e
+start_emu --chip AM29F002BT --trace "$work/trace.txt"
 
-fail() { echo "FAIL: $*"; exit 1; }
-ctl() { "$bin/brenvo-emu" ctl 1 "$@" > /dev/null || fail "ctl $*"; }
-no_violations() {
-  local stats
-  stats=$("$bin/brenvo-emu" ctl 1 stats) || fail "no statistics: $stats"
-  grep -qx "violations: 0" <<<"$stats" || fail "protocol violations: $stats"
-}
-expect() {
-  local want=$1 rc=0
-  shift
-  "$bin/brenvo-cli" "$@" > "$work/out.txt" 2>&1 || rc=$?
-  [[ $rc -eq $want ]] || fail "$* exited $rc, not $want: $(cat "$work/out.txt")"
-}
-has() { grep -qF -- "$1" "$work/out.txt" || fail "no '$1' in: $(cat "$work/out.txt")"; }
 # The state printed for one sector: `sector SEC3 LOCK`.
 sector() { grep -qE "^$1 +$2\$" "$work/out.txt" || fail "$1 not $2 in: $(cat "$work/out.txt")"; }
 # 256 KiB without a single 0xFF, so a locked byte always shows.

@@ -7,22 +7,7 @@
 # to refuse a command.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-reflash-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-fail() { echo "FAIL: $*"; exit 1; }
-emu=
-start_emu() {
-  "$bin/brenvo-emu" "$@" > /dev/null &
-  emu=$!
-  for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
-}
-stop_emu() { kill "$emu"; wait "$emu" 2>/dev/null || true; }
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-no_violations() {
-  local stats
-  stats=$("$bin/brenvo-emu" ctl 1 stats) || fail "no statistics: $stats"
-  grep -qx "violations: 0" <<<"$stats" || fail "protocol violations: $stats"
-}
+source "$(dirname "$0")/e2e_lib.sh" reflash-e2e
 
 "$bin/brenvo-emu" firmware-image --model corvel --firmware 2.62 -o "$work/c.img"
 "$bin/brenvo-emu" firmware-image --model danvik --firmware 2.62 -o "$work/d.img"

@@ -7,21 +7,12 @@
 # must not leave a chip without its record.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-serial-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home"
-"$bin/brenvo-emu" --programmers 3 --chip AT28C256 --state "$work/state" &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; [[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+source "$(dirname "$0")/e2e_lib.sh" serial-e2e
+start_emu --programmers 3 --chip AT28C256 --state "$work/state"
 
-fail() { echo "FAIL: $*"; exit 1; }
-cli() { "$bin/brenvo-cli" "$@"; }
 at() { dd if="$1" bs=1 skip=$((0x100)) count=4 status=none; }
 restart_emu() {  # the state files are complete once the emulator has stopped
-  kill "$emu"; wait "$emu" 2>/dev/null || true
-  "$bin/brenvo-emu" --programmers 3 --chip AT28C256 --state "$work/state" &
-  emu=$!
-  for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+  start_emu --programmers 3 --chip AT28C256 --state "$work/state"
 }
 
 # Four ASCII decimal digits at 0x100, most significant first.

@@ -8,30 +8,12 @@
 # command.
 set -euo pipefail
 bin=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/brenvo-testers-e2e-XXXXXX")
-export BRENVO_DEVICE_DIR="$work/dev" BRENVO_HOME="$work/home" BRENVO_DATA="$work/data"
+source "$(dirname "$0")/e2e_lib.sh" testers-e2e
+export BRENVO_DATA="$work/data"
 mkdir -p "$BRENVO_DATA"
-"$bin/brenvo-emu" &
-emu=$!
-trap 'kill $emu 2>/dev/null; wait $emu 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do [[ -S "$BRENVO_DEVICE_DIR/.brenvo-emu.ctl" ]] && break; sleep 0.05; done
+start_emu
 
-fail() { echo "FAIL: $*"; exit 1; }
-cli() { "$bin/brenvo-cli" "$@"; }
-ctl() { "$bin/brenvo-emu" ctl 1 "$@" > /dev/null || fail "ctl $*"; }
-no_violations() {
-  local stats
-  stats=$("$bin/brenvo-emu" ctl 1 stats) || fail "no statistics: $stats"
-  grep -qx "violations: 0" <<<"$stats" || fail "protocol violations: $stats"
-}
 # Runs the CLI, keeps its output in $work/out.txt and checks its exit code.
-expect() {
-  local want=$1 rc=0
-  shift
-  cli "$@" > "$work/out.txt" 2>&1 || rc=$?
-  [[ $rc -eq $want ]] || fail "$* exited $rc, not $want: $(cat "$work/out.txt")"
-}
-has() { grep -qF -- "$1" "$work/out.txt" || fail "no '$1' in: $(cat "$work/out.txt")"; }
 
 # Self-test.
 expect 0 selftest --lang en

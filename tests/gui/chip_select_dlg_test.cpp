@@ -113,7 +113,8 @@ class ChipSelectDlgTest : public QObject {
     state.mfc_position = 1;
     state.chip_position = 1;
     CChipSelectDlg dialog(&catalogue, state, 0);
-    qobject_cast<QAbstractButton*>(FindControl(&dialog, 1222 + 1))->click();  // ROM/FLASH/NVRAM
+    qobject_cast<QAbstractButton*>(FindControl(&dialog, CChipSelectDlg::kFirstTypeId + 1))
+        ->click();  // ROM/FLASH/NVRAM
     QCOMPARE(dialog.WorkingState().type_filter, 1);
     QCOMPARE(Items(List(&dialog, 1219)), (QStringList{"ATMEL", "WINBOND"}));
     QCOMPARE(List(&dialog, 1219)->currentRow(), 0);

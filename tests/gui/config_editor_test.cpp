@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "core/buffers/buffers.h"
+#include "core/config/config_control_ids.h"
 #include "core/config/config_model.h"
 #include "fake_catalogue.h"
 #include "gui/config/summary_pane.h"
@@ -24,6 +25,7 @@
 
 using namespace brenvo;
 using namespace brenvo::gui;
+using namespace brenvo::config_ids;
 
 namespace {
 
@@ -53,25 +55,26 @@ struct Case {
 
 std::vector<Case> Cases() {
   return {
-      {Named("ATmega328P"), Act::kClick, 7074 + 7, "", 0, 0x63, "Low  Fuse: 0x63"},
-      {Named("PIC18F4550"), Act::kClick, 7074 + 8 * 3 + 7, "", 3, 0x1E, " 00 05 1F 1E 00 83 85"},
-      {Named("PIC16F628A"), Act::kClick, 7074 + 11, "", 0, 0xFB, "Config Word (2007H): 0x3FFB"},
-      {Named("PIC16F886"), Act::kClick, 7074 + 14 + 5, "", 3, 0x3E, "Config Word (2008H): 0x3EFF"},
-      {Named("PIC12F508"), Act::kClick, 7074 + 11, "", 0, 0xFE, "Config Word: 0x0FFE"},
-      {Named("PIC18F25J10"), Act::kClick, 7074 + 7, "", 0, 0xE0, " E0 F4 C7 FF F2 F1 FF FF"},
-      {Named("AT90S2313"), Act::kClick, 7074 + 7, "", 0, 0xDE, "Fuse Byte: 0xDE"},
-      {Named("AT89S8253"), Act::kClick, 7227, "", 64, 0x01, "Lock Byte: 0x01"},
-      {Named("AT89C2051"), Act::kClick, 7226, "", 64, 0x01, "Lock Byte: 0x01"},
-      {Named("P89V51RD2"), Act::kClick, 7074, "", 64, 0x01, "Lock Byte: 0x01"},
-      {Named("W78E52"), Act::kClick, 7075, "", 0, 0xFD, "Config Byte: 0xFD"},
-      {Named("AT25010A"), Act::kClick, 7286, "", 0, 0x08, "Status register Byte: 0x08"},
-      {Named("W25X40"), Act::kClick, 7324 + 5, "", 0, 0x04, "Status register Byte: 0x04"},
-      {Named("P89C51RB2"), Act::kClick, 8085, "", 64, 0x01, "Lock Byte: 0x01"},
-      {Named("P89C660"), Act::kType, 8086, "5", 0, 0x05, "Config Byte: 0x05"},
+      {Named("ATmega328P"), Act::kClick, kBitBase + 7, "", 0, 0x63, "Low  Fuse: 0x63"},
+      {Named("PIC18F4550"), Act::kClick, kBitBase + 8 * 3 + 7, "", 3, 0x1E, " 00 05 1F 1E 00 83 85"},
+      {Named("PIC16F628A"), Act::kClick, kBitBase + 11, "", 0, 0xFB, "Config Word (2007H): 0x3FFB"},
+      {Named("PIC16F886"), Act::kClick, kBitBase + 14 + 5, "", 3, 0x3E, "Config Word (2008H): 0x3EFF"},
+      {Named("PIC12F508"), Act::kClick, kBitBase + 11, "", 0, 0xFE, "Config Word: 0x0FFE"},
+      {Named("PIC18F25J10"), Act::kClick, kBitBase + 7, "", 0, 0xE0, " E0 F4 C7 FF F2 F1 FF FF"},
+      {Named("AT90S2313"), Act::kClick, kBitBase + 7, "", 0, 0xDE, "Fuse Byte: 0xDE"},
+      {Named("AT89S8253"), Act::kClick, kLock51Base + 2, "", 64, 0x01, "Lock Byte: 0x01"},
+      {Named("AT89C2051"), Act::kClick, kLock51Base + 1, "", 64, 0x01, "Lock Byte: 0x01"},
+      {Named("P89V51RD2"), Act::kClick, kBitBase, "", 64, 0x01, "Lock Byte: 0x01"},
+      {Named("W78E52"), Act::kClick, kBitBase + 1, "", 0, 0xFD, "Config Byte: 0xFD"},
+      {Named("AT25010A"), Act::kClick, kLevelBase + 2, "", 0, 0x08, "Status register Byte: 0x08"},
+      {Named("W25X40"), Act::kClick, kStatusBitBase + 5, "", 0, 0x04, "Status register Byte: 0x04"},
+      {Named("P89C51RB2"), Act::kClick, kLockedBit, "", 64, 0x01, "Lock Byte: 0x01"},
+      {Named("P89C660"), Act::kType, kIspPagesEdit, "5", 0, 0x05, "Config Byte: 0x05"},
       {Named("P89V660"), Act::kChoose, 0, "N = 05 ", 1, 0xB5, " FF B5"},
-      {Named("AT45DB011D"), Act::kClick, 8224, "", 1, 0xC0, "Config: 0x00 0xC0"},
-      {Named("W25Q80DV"), Act::kClick, 7324, "", 0, 0x80, "Status register Bytes: 0x80 0x00"},
-      {Named("W25Q256JV"), Act::kClick, 7324 + 1, "", 0, 0x40, "Status register Bytes: 0x40 0x00 0x00"},
+      {Named("AT45DB011D"), Act::kClick, kFlashProtectBase, "", 1, 0xC0, "Config: 0x00 0xC0"},
+      {Named("W25Q80DV"), Act::kClick, kStatusBitBase, "", 0, 0x80, "Status register Bytes: 0x80 0x00"},
+      {Named("W25Q256JV"), Act::kClick, kStatusBitBase + 1, "", 0, 0x40,
+       "Status register Bytes: 0x40 0x00 0x00"},
   };
 }
 
@@ -187,8 +190,8 @@ class ConfigEditorTest : public QObject {
   void CalibrationDisableBoxSetsTheWriteCount() {
     Bench b({Named("PIC16F684"), Named("PIC12F508")});
     CConfigEditor* editor = b.Select(0);
-    auto* box = qobject_cast<QAbstractButton*>(editor->Control(8038));
-    auto* calibration = qobject_cast<QLineEdit*>(editor->Control(8035));
+    auto* box = qobject_cast<QAbstractButton*>(editor->Control(kWriteDisable));
+    auto* calibration = qobject_cast<QLineEdit*>(editor->Control(kWordEditBase + 4));
     QVERIFY(box != nullptr && calibration != nullptr);
     QVERIFY(box->isChecked());
     QVERIFY(!calibration->isEnabled());
@@ -204,7 +207,7 @@ class ConfigEditorTest : public QObject {
 
     // The 12-bit parts: the reset vector is written only with the box unticked.
     editor = b.Select(1);
-    box = qobject_cast<QAbstractButton*>(editor->Control(8038));
+    box = qobject_cast<QAbstractButton*>(editor->Control(kWriteDisable));
     QVERIFY(box != nullptr && box->isVisible() && box->isChecked());
     box->click();
     QCOMPARE(b.workbench.config.ConfigWriteCount, 3u);
@@ -216,7 +219,7 @@ class ConfigEditorTest : public QObject {
   void RangeErrorsShowTheirMessages() {
     Bench b({Named("PIC16F628A"), Named("P89C660")});
     CConfigEditor* editor = b.Select(0);
-    auto* uid = qobject_cast<QLineEdit*>(editor->Control(8031));
+    auto* uid = qobject_cast<QLineEdit*>(editor->Control(kWordEditBase));
     QVERIFY(uid != nullptr);
     uid->setFocus();
     uid->selectAll();
@@ -225,11 +228,11 @@ class ConfigEditorTest : public QObject {
     QCOMPARE(b.notifier.messages.back(), std::string("The Value must less than 0x3FFF !"));
     QCOMPARE(uid->text(), QString("4000"));
     QTRY_VERIFY(b.Panes().contains("USER ID0 (2000H): 0x0000"));
-    editor->Control(8032)->setFocus(Qt::TabFocusReason);
+    editor->Control(kWordEditBase + 1)->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(uid->text(), QString("0000"));
 
     editor = b.Select(1);
-    auto* pages = qobject_cast<QLineEdit*>(editor->Control(8086));
+    auto* pages = qobject_cast<QLineEdit*>(editor->Control(kIspPagesEdit));
     pages->setFocus();
     pages->selectAll();
     QTest::keyClicks(pages, "09");
@@ -263,7 +266,7 @@ class ConfigEditorTest : public QObject {
     QCOMPARE(b.view->ConfigEditor()->Family(), std::uint8_t{144});
     b.workbench.LanguageFlag = kLanguageChinese;
     b.view->Relabel();
-    QCOMPARE(qobject_cast<QGroupBox*>(b.view->ConfigEditor()->Control(7024))->title(),
+    QCOMPARE(qobject_cast<QGroupBox*>(b.view->ConfigEditor()->Control(kGroupBase))->title(),
              QString::fromUtf8("设置状态寄存器值"));
   }
 };

@@ -22,14 +22,14 @@
 #include <QTimer>
 #include <random>
 
+#include "catalogue_chip.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
 #include "core/config/voltage_options.h"
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
 #include "core/shell/command_ids.h"
-#include "emulator/in_process_transport.h"
-#include "catalogue_chip.h"
+#include "emulated_workbench.h"
 #include "fake_catalogue.h"
 #include "gui/buffers/hex_list_ctrl.h"
 #include "gui/files/load_options_dlg.h"
@@ -119,12 +119,7 @@ struct ViewBench {
       if (drive_load_options) drive_load_options(dialog);
     });
   }
-  void Select(const SelectedChip& chip) {
-    const ChipLocation at = catalogue.Add("MAKER", chip);
-    wb.settings.selected_mfc = at.mfc;
-    wb.settings.selected_chip = at.chip;
-    view->ApplyChipChange(false);
-  }
+  void Select(const SelectedChip& chip) { test::SelectInView(*view, wb, catalogue, chip); }
   CFileCommands* files() const { return view->FileCommands(); }
   QString ChecksumShown() const { return Control<QLabel>(view.get(), 1124)->text(); }
 
@@ -140,19 +135,8 @@ struct ViewBench {
 };
 
 // A ViewBench whose slot 1 is an in-process emulated programmer holding `chip`.
-struct EmulatedViewBench {
-  explicit EmulatedViewBench(const SelectedChip& chip)
-      : emulator(1, {}, chip), bench(Connected(), notifier, chip) {}
-  Workbench& Connected() {
-    wb.programmers.transport = emulator.transport();
-    wb.programmers.notifier = &notifier;
-    OpenProgrammers(wb.programmers);
-    IdentifyProgrammer(wb);
-    return wb;
-  }
-  Workbench wb;
-  RecordingNotifier notifier;
-  emu::InProcessEmulator emulator;
+struct EmulatedViewBench : test::EmulatedWorkbench {
+  explicit EmulatedViewBench(const SelectedChip& chip) : EmulatedWorkbench(chip), bench(wb, notifier, chip) {}
   ViewBench bench;
 };
 

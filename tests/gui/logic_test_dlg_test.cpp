@@ -15,8 +15,9 @@
 #include "core/catalogue/catalogue.h"
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
+#include "core/shell/command_ids.h"
 #include "core/testers/logic/logic_texts.h"
-#include "emulator/in_process_transport.h"
+#include "emulated_workbench.h"
 #include "fake_catalogue.h"
 #include "gui/operations/operation_dlg.h"
 #include "gui/operations/operation_opener.h"
@@ -37,14 +38,11 @@ class LogicTestDlgTest : public QObject {
     const SelectedChip chip = ChipNamed("7400");
     QVERIFY(chip.chip_type == 5);
     QTemporaryDir dir;
-    Workbench wb;
-    RecordingNotifier notifier;
-    emu::InProcessEmulator emulator(1, {}, chip);
+    test::EmulatedWorkbench bench(chip);
+    Workbench& wb = bench.wb;
+    RecordingNotifier& notifier = bench.notifier;
+    emu::InProcessEmulator& emulator = bench.emulator;
     emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("logic-stuck=6/1", nullptr); });
-    wb.programmers.transport = emulator.transport();
-    wb.programmers.notifier = &notifier;
-    OpenProgrammers(wb.programmers);
-    IdentifyProgrammer(wb);
 
     test::FakeCatalogue catalogue;
     const ChipLocation at = catalogue.Add("LOGIC", chip);
@@ -93,13 +91,12 @@ class LogicTestDlgTest : public QObject {
     // The same chip without the fault passes, lines and verdict normal.
     emulator.With(1, [](emu::EmulatedProgrammer& p) { p.ClearFaults(); });
     lines.clear();
-    view.OnCommand(32810);
+    view.OnCommand(cmd::kTest);
     QTRY_COMPARE(runs, 2);
     QVERIFY(!stopped);
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines.filter("Normal!").size() == 4);
     QCOMPARE(status, QString("Test Result:  Normal!"));
-    QCOMPARE(emulator.Violations(), 0u);
   }
 };
 

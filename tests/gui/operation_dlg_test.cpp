@@ -26,6 +26,7 @@
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
 #include "core/shell/view_rules.h"
+#include "emulated_workbench.h"
 #include "emulator/in_process_transport.h"
 #include "fake_catalogue.h"
 #include "gui/buffers/hex_list_ctrl.h"
@@ -42,41 +43,11 @@ using brenvo::test::Control;
 
 namespace {
 
-// Records every command block the link sends, in front of the emulator.
-class TracingTransport final : public Transport {
- public:
-  explicit TracingTransport(std::shared_ptr<Transport> inner) : inner_(std::move(inner)) {}
-  int Enumerate(std::vector<std::string>& paths, std::size_t limit) override { return inner_->Enumerate(paths, limit); }
-  int Open(const std::string& path, int& error) override { return inner_->Open(path, error); }
-  void Close(int handle) override { inner_->Close(handle); }
-  bool Write(int handle, std::span<const std::uint8_t> block, int& error) override {
-    ++sent;
-    return inner_->Write(handle, block, error);
-  }
-  int Read(int handle, std::span<std::uint8_t> buffer, std::uint32_t timeout_ms, int& error) override {
-    return inner_->Read(handle, buffer, timeout_ms, error);
-  }
-  std::unique_ptr<DeviceWatch> Watch() override { return inner_->Watch(); }
-  std::atomic<int> sent{0};
-
- private:
-  std::shared_ptr<Transport> inner_;
-};
-
 // A Workbench on one emulated programmer with `chip` selected and in the socket.
-struct Bench {
+struct Bench : test::EmulatedWorkbench {
   explicit Bench(const SelectedChip& chip, emu::EmulatedIdentity identity = {})
-      : emulator(1, identity, chip), tracer(std::make_shared<TracingTransport>(emulator.transport())) {
-    wb.programmers.transport = tracer;
-    wb.programmers.notifier = &notifier;
-    OpenProgrammers(wb.programmers);
-    IdentifyProgrammer(wb);
+      : EmulatedWorkbench(chip, identity) {
     SelectChip(wb, chip);
-  }
-  // Whatever the test did, the application spoke the protocol exactly.
-  ~Bench() {
-    const std::string report = emulator.ViolationReport();
-    QTest::qVerify(report.empty(), "no protocol violations", report.c_str(), __FILE__, __LINE__);
   }
 
   std::unique_ptr<COperationDlg> Dialog(OperationCode code) {
@@ -94,10 +65,6 @@ struct Bench {
   std::span<std::uint8_t> Code() { return {wb.buffers.CodeBuffer.data(), wb.chip.code_size}; }
   std::vector<std::uint8_t> CodeCopy() { return {Code().begin(), Code().end()}; }
 
-  Workbench wb;
-  RecordingNotifier notifier;
-  emu::InProcessEmulator emulator;
-  std::shared_ptr<TracingTransport> tracer;
   ProgramAreaChoices choices;
 };
 
@@ -295,13 +262,13 @@ class OperationDlgTest : public QObject {
     Bench b(ChipNamed("AT24C02"));
     auto read = b.Dialog(OperationCode::kRead);
     QVERIFY(!(read->windowFlags() & Qt::WindowCloseButtonHint));
-    const int sent = b.tracer->sent;
+    const int sent = b.tracer->writes;
     auto* ok = Control<QPushButton>(read.get(), COperationDlg::kOkId);
     ok->setEnabled(false);
     QTest::keyClick(read.get(), Qt::Key_Space);
     QTest::keyClick(read.get(), Qt::Key_Return);
     QTest::qWait(50);
-    QCOMPARE(int(b.tracer->sent), sent);
+    QCOMPARE(int(b.tracer->writes), sent);
     QVERIFY(!read->Running());
     ok->setEnabled(true);
     QTest::keyClick(read.get(), Qt::Key_Escape);
@@ -311,7 +278,7 @@ class OperationDlgTest : public QObject {
     QSignalSpy finished(read.get(), &COperationDlg::OperationFinished);
     QTest::keyClick(read.get(), Qt::Key_Space);
     QVERIFY(finished.wait(20000));
-    QVERIFY(int(b.tracer->sent) > sent);
+    QVERIFY(int(b.tracer->writes) > sent);
     QVERIFY(read->isVisible());
   }
 
@@ -344,12 +311,12 @@ class OperationDlgTest : public QObject {
     QCOMPARE(vcc->text(), QString("Supply Vcc Power (MAX 120mA)"));
     QVERIFY(Control(program.get(), COperationDlg::kZifGroupId)->isHidden());
     QCOMPARE(program->width(), 560 - 130);
-    const int sent = b.tracer->sent;
+    const int sent = b.tracer->writes;
     const int beeps = b.notifier.beeps;
     QVERIFY(RunOk(*program));
     QCOMPARE(StatusText(*program), QString("ICSP  Programming is limited!"));
     QCOMPARE(StatusLineColours(*program), Colours(StatusTone::kFailure));
-    QCOMPARE(int(b.tracer->sent), sent);
+    QCOMPARE(int(b.tracer->writes), sent);
     QCOMPARE(b.notifier.beeps, beeps + 1);
   }
 

@@ -26,7 +26,7 @@
 #include "core/serials/serial_settings.h"
 #include "core/shell/command_ids.h"
 #include "core/shell/settings.h"
-#include "emulator/in_process_transport.h"
+#include "emulated_workbench.h"
 #include "fake_catalogue.h"
 #include "gui/operations/operation_dlg.h"
 #include "gui/operations/operation_opener.h"
@@ -97,11 +97,8 @@ SelectedChip Eeprom() {
 }
 
 // The main window on one in-process emulated programmer holding `chip`.
-struct ProjectWindow {
+struct ProjectWindow : test::EmulatedWorkbench {
   QTemporaryDir dir;
-  Workbench wb;
-  RecordingNotifier notifier;
-  emu::InProcessEmulator emulator;
   test::FakeCatalogue catalogue;
   std::unique_ptr<CMainFrame> frame;
   std::vector<Driver> drivers;  // one per dialog, in order
@@ -109,17 +106,10 @@ struct ProjectWindow {
   std::vector<bool> left_open;  // still shown when its driver ended
   std::optional<QString> path;  // what the file dialogs answer
 
-  explicit ProjectWindow(const SelectedChip& chip = Eeprom()) : emulator(1, {}, chip) {
-    wb.programmers.transport = emulator.transport();
-    wb.programmers.notifier = &notifier;
-    OpenProgrammers(wb.programmers);
-    IdentifyProgrammer(wb);
+  explicit ProjectWindow(const SelectedChip& chip = Eeprom()) : EmulatedWorkbench(chip) {
     frame = std::make_unique<CMainFrame>(wb, &catalogue, notifier, dir.path().toStdString());
-    const ChipLocation at = catalogue.Add("ATMEL", chip);
+    test::SelectInView(*View(), wb, catalogue, chip, "ATMEL");
     catalogue.Add("ATMEL", test::MakeChip("AT28C64B", 1, 3, 0x2000, 0x10));
-    wb.settings.selected_mfc = at.mfc;
-    wb.settings.selected_chip = at.chip;
-    View()->ApplyChipChange(false);
     Projects()->SetRunner([this](QDialog& dialog) {
       dialogs.push_back(ControlId(&dialog));
       dialog.show();

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../emulator/support/tracing_transport.h"
 #include "catalogue_chip.h"
 #include "core/config/config_defaults.h"
 #include "core/config/protection_values.h"
@@ -25,7 +24,7 @@
 #include "core/link/identity.h"
 #include "core/operations/protection_commands.h"
 #include "core/operations/protocol.h"
-#include "emulator/in_process_transport.h"
+#include "emulated_workbench.h"
 #include "gui/config/summary_pane.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
@@ -35,36 +34,20 @@ using namespace brenvo::gui;
 
 namespace {
 
-struct Bench {
+struct Bench : test::EmulatedWorkbench {
   QTemporaryDir dir;
-  Workbench workbench;
-  RecordingNotifier notifier;
-  std::unique_ptr<emu::InProcessEmulator> emulator;
-  std::shared_ptr<brenvo::testing::TracingTransport> tracer;
   std::unique_ptr<CTavoloView> view;
 
-  explicit Bench(const char* chip_name) {
+  explicit Bench(const char* chip_name) : EmulatedWorkbench(test::ChipNamed(chip_name)) {
     static std::unique_ptr<Catalogue> loaded = Catalogue::Load(notifier, kLanguageEnglish);
     const Catalogue& catalogue = *loaded;
-    const SelectedChip chip = test::ChipNamed(chip_name);
-    emulator = std::make_unique<emu::InProcessEmulator>(1, emu::EmulatedIdentity{}, chip);
-    tracer = std::make_shared<brenvo::testing::TracingTransport>(emulator->transport());
-    workbench.programmers.transport = tracer;
-    workbench.programmers.notifier = &notifier;
-    OpenProgrammers(workbench.programmers);
-    IdentifyProgrammer(workbench);
-    view = std::make_unique<CTavoloView>(workbench, &catalogue, notifier, dir.path().toStdString());
+    view = std::make_unique<CTavoloView>(wb, &catalogue, notifier, dir.path().toStdString());
     std::string error;
     const auto where = catalogue.FindChip(chip_name, &error);
-    workbench.settings.selected_mfc = where->mfc;
-    workbench.settings.selected_chip = where->chip;
+    wb.settings.selected_mfc = where->mfc;
+    wb.settings.selected_chip = where->chip;
     view->ApplyChipChange(false);
-    tracer->sent.clear();
-  }
-  ~Bench() {
-    view.reset();
-    const std::string report = emulator->ViolationReport();
-    QTest::qVerify(emulator->Violations() == 0, "no protocol violations", report.c_str(), __FILE__, __LINE__);
+    tracer->recording = true;
   }
   template <class W = QWidget>
   W* Control(int id) const {
@@ -79,8 +62,8 @@ struct Bench {
     for (const std::string& c : view->Protection()->LockCells()) cells << QString::fromStdString(c);
     return cells;
   }
-  std::uint8_t SectorMask() const {
-    return emulator->With(1, [](emu::EmulatedProgrammer& p) { return p.protection().sector_mask(); });
+  std::uint8_t SectorMask() {
+    return emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.protection().sector_mask(); });
   }
   // The last OpenTransaction header the programmer received.
   std::vector<std::uint8_t> LastHeader() const {
@@ -91,8 +74,8 @@ struct Bench {
   }
   // The next operation's transaction, as any operation opens it.
   void OpenAndClose() {
-    ProgrammerChannel ch = ProgrammerChannel::SlotOne(workbench);
-    QCOMPARE(OpenChip(ch, workbench.chip, workbench.InterfaceByte).result, kChipReady);
+    ProgrammerChannel ch = ProgrammerChannel::SlotOne(wb);
+    QCOMPARE(OpenChip(ch, wb.chip, wb.InterfaceByte).result, kChipReady);
     CloseTransaction(ch);
   }
 };
@@ -138,7 +121,7 @@ class ProtectionPanelTest : public QObject {
   void VoltageChoicesTravelInTheHeader() {
     {
       Bench b("AM27C256");
-      const std::uint8_t low = b.workbench.chip.voltage_a & 0x0F;
+      const std::uint8_t low = b.wb.chip.voltage_a & 0x0F;
       auto* vpp = b.Control<QComboBox>(kVppList);
       QCOMPARE(vpp->currentText(), QString("12.50V"));                            // code 0
       QCOMPARE(b.Control<QComboBox>(kVddList)->currentText(), QString("6.25V"));  // voltage_b 0x30
@@ -149,9 +132,9 @@ class ProtectionPanelTest : public QObject {
       auto* vcc = b.Control<QComboBox>(kVccList);
       Q_EMIT vcc->activated(0);                               // "3.30V"
       Q_EMIT b.Control<QComboBox>(kPulseList)->activated(4);  // "500us"
-      QCOMPARE(int(b.workbench.chip.voltage_a), 0x20 | low);
-      QCOMPARE(int(b.workbench.chip.voltage_b), 0x32);
-      QCOMPARE(b.workbench.chip.param_d, 500u);
+      QCOMPARE(int(b.wb.chip.voltage_a), 0x20 | low);
+      QCOMPARE(int(b.wb.chip.voltage_b), 0x32);
+      QCOMPARE(b.wb.chip.param_d, 500u);
       b.OpenAndClose();
       const auto header = b.LastHeader();
       QVERIFY(header.size() >= 11);
@@ -163,7 +146,7 @@ class ProtectionPanelTest : public QObject {
       Bench b("SST27SF512");
       QVERIFY(b.Control<QCheckBox>(kProtectChipBox)->isChecked());
       Q_EMIT b.Control<QComboBox>(kVpp7List)->activated(5);  // "18.00V"
-      QCOMPARE(int(b.workbench.chip.voltage_a >> 4), 6);
+      QCOMPARE(int(b.wb.chip.voltage_a >> 4), 6);
       b.OpenAndClose();
       QCOMPARE(int(b.LastHeader()[5] >> 4), 6);
       b.Control<QCheckBox>(kProtectChipBox)->setChecked(false);
@@ -184,8 +167,8 @@ class ProtectionPanelTest : public QObject {
     auto* list = b.Control<QTableWidget>(1027);
     QCOMPARE(list->horizontalHeaderItem(1)->text(), QString("SEC0"));
     {
-      ProgrammerChannel ch = ProgrammerChannel::SlotOne(b.workbench);
-      QVERIFY(WriteSectorProtection(b.workbench, ch, 0x01).ok);  // the chip arrives with sector 0 locked
+      ProgrammerChannel ch = ProgrammerChannel::SlotOne(b.wb);
+      QVERIFY(WriteSectorProtection(b.wb, ch, 0x01).ok);  // the chip arrives with sector 0 locked
     }
     b.Control<QPushButton>(1025)->click();
     QCOMPARE(b.Cells(), QStringList({"X", "LOCK", "NO", "NO", "NO", "NO", "NO", "NO"}));
@@ -213,7 +196,7 @@ class ProtectionPanelTest : public QObject {
   // No programmer: the device text, nothing sent, the list as it was.
   void WithoutProgrammerTheListStays() {
     Bench b("AT25F512");
-    CloseProgrammers(b.workbench.programmers);
+    CloseProgrammers(b.wb.programmers);
     b.Control<QPushButton>(1025)->click();
     QCOMPARE(b.notifier.messages.size(), size_t(1));
     QVERIFY(b.notifier.messages[0].find("not available") != std::string::npos);
@@ -247,15 +230,15 @@ class ProtectionPanelTest : public QObject {
     QVERIFY(b.Control<QRadioButton>(8055)->isChecked());
     edit->clear();
     QTest::keyClicks(edit, "1f");
-    QCOMPARE(int(b.workbench.config_block.bytes[1]), 0x1F);
+    QCOMPARE(int(b.wb.config_block.bytes[1]), 0x1F);
     b.Control<QRadioButton>(8056)->click();
-    QCOMPARE(int(b.workbench.config_block.bytes[0]), 0);
+    QCOMPARE(int(b.wb.config_block.bytes[0]), 0);
     b.Control<QPushButton>(1026)->click();
-    b.workbench.config_block.bytes[0] = 1;
+    b.wb.config_block.bytes[0] = 1;
     b.Control<QPushButton>(1025)->click();
     QVERIFY(b.Control<QRadioButton>(8056)->isChecked());
     QCOMPARE(edit->text(), QString("1F"));
-    QCOMPARE(int(b.workbench.config_block.bytes[0]), 0);
+    QCOMPARE(int(b.wb.config_block.bytes[0]), 0);
   }
 
   // Kind 129 shows the emulated chip's calibration bytes; kind 130 stores
@@ -268,8 +251,7 @@ class ProtectionPanelTest : public QObject {
       QVERIFY2(b.notifier.messages.empty(),
                b.notifier.messages.empty() ? "" : b.notifier.messages[0].c_str());
       std::vector<std::uint8_t> chip_bytes;
-      for (int i = 0; i < AvrCalibrationByteCount(b.workbench.chip.param_d); ++i)
-        chip_bytes.push_back(0x9A + 7 * i);
+      for (int i = 0; i < AvrCalibrationByteCount(b.wb.chip.param_d); ++i) chip_bytes.push_back(0x9A + 7 * i);
       QVERIFY(!chip_bytes.empty());
       QCOMPARE(b.Control<QLineEdit>(8030)->text(), QString::fromStdString(CalibrationBytesText(chip_bytes)));
     }
@@ -279,7 +261,7 @@ class ProtectionPanelTest : public QObject {
       QCOMPARE(edit->text(), QString("FFFFFFFFFFFFFFFF"));
       edit->clear();
       QTest::keyClicks(edit, "123");
-      const auto id = b.workbench.config_block.user_id();
+      const auto id = b.wb.config_block.user_id();
       QCOMPARE(int(id[0]), 0x12);
       QCOMPARE(int(id[1]), 0x30);
       for (int k = 2; k < 8; ++k) QCOMPARE(int(id[static_cast<std::size_t>(k)]), 0);

@@ -25,7 +25,7 @@
 #include "core/shell/chip_selection.h"
 #include "core/shell/command_ids.h"
 #include "core/testers/detect/flash_index.h"
-#include "emulator/in_process_transport.h"
+#include "emulated_workbench.h"
 #include "gui/operations/operation_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
@@ -56,17 +56,8 @@ W* Control(const QWidget* root, int id) {
 }
 
 // One emulated programmer holding `socket` (nothing: an empty socket).
-struct Bench {
-  explicit Bench(std::optional<SelectedChip> socket = std::nullopt) : emulator(1, {}, socket) {
-    wb.programmers.transport = emulator.transport();
-    wb.programmers.notifier = &notifier;
-    OpenProgrammers(wb.programmers);
-    IdentifyProgrammer(wb);
-  }
-  ~Bench() {
-    const std::string report = emulator.ViolationReport();
-    QTest::qVerify(report.empty(), "no protocol violations", report.c_str(), __FILE__, __LINE__);
-  }
+struct Bench : test::EmulatedWorkbench {
+  explicit Bench(std::optional<SelectedChip> socket = std::nullopt) : EmulatedWorkbench(std::move(socket)) {}
   void Fault(const char* fault) {
     std::string error;
     const bool applied =
@@ -77,9 +68,6 @@ struct Bench {
     return emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.transfers(); });
   }
 
-  Workbench wb;
-  RecordingNotifier notifier;
-  emu::InProcessEmulator emulator;
   QTemporaryDir dir;
 };
 

@@ -5,6 +5,7 @@
 #include "core/buffers/buffer_texts.h"
 #include "core/common/checksum.h"
 #include "core/config/config_defaults.h"
+#include "core/projects/protected_project.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -200,7 +201,7 @@ bool CheckReservedRange(Workbench& wb, Notifier& notifier) {
 }
 
 bool ProtectionGuard(const Workbench& wb, Notifier& notifier) {
-  if (!(wb.ProjectOpen && wb.ProjectProtected)) return false;
+  if (!ProtectedProjectOpen(wb)) return false;
   notifier.ShowMessage(Pick(texts::kProjectProtected, wb.LanguageFlag));
   return true;
 }

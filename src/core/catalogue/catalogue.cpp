@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue/name_folding.h"
 #include "catalogue/pellora.h"
 #include "core/catalogue/record_rules.h"
 #include "core/common/paths.h"
@@ -28,12 +29,6 @@ using GetIcMfcFn = int32_t (*)(const char*, int32_t*, int32_t);
 using GetIcListFn = int32_t (*)(const char*, int32_t*, int32_t, int32_t);
 using GetIcStruFn = int32_t (*)();
 using SetRecordCheckFn = void (*)(PelloraRecordCheck);
-
-bool SameNameFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view Bounded(const char* text, std::size_t size) { return {text, strnlen(text, size)}; }
 
@@ -131,10 +126,10 @@ class PelloraCatalogue final : public Catalogue {
       ManufacturerRecord record{};
       if (!Fetch(m, record) || record.chips == nullptr) continue;
       const std::string_view short_name = Bounded(record.short_name, sizeof record.short_name);
-      if (!maker.empty() && !SameNameFolded(short_name, maker)) continue;
+      if (!maker.empty() && !pellora::SameNameFolded(short_name, maker)) continue;
       for (std::int32_t k = 0; k < record.chip_count; ++k) {
         const std::string_view chip_name = Bounded(record.chips[k].name, sizeof record.chips[k].name);
-        if (SameNameFolded(chip_name, chip)) {
+        if (pellora::SameNameFolded(chip_name, chip)) {
           found.push_back({m, k});
           labels.push_back(std::string(short_name) + ":" + std::string(chip_name));
         }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "catalogue/name_folding.h"
 #include "catalogue/natural_order.h"
 #include "catalogue/pellora.h"
 
@@ -11,17 +12,11 @@ namespace brenvo {
 
 namespace {
 
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The library's own rule: the folded text is a substring of the folded
 // name, and the type filter is 0 or the chip's type.
 bool Matches(const SelectedChip& chip, const std::string& folded_text, std::int32_t type_filter) {
   if (type_filter != 0 && chip.chip_type != static_cast<std::uint32_t>(type_filter)) return false;
-  return folded_text.empty() || Folded(chip.Name()).find(folded_text) != std::string::npos;
+  return folded_text.empty() || pellora::FoldName(chip.Name()).find(folded_text) != std::string::npos;
 }
 
 }  // namespace
@@ -40,7 +35,7 @@ std::vector<std::int32_t> AllMatchingManufacturers(const Catalogue& catalogue, s
   for (std::int32_t m = 0; m < count; ++m) {
     const auto maker = catalogue.Manufacturer(m);
     if (maker && !catalogue.MatchingChips(text, m, type_filter).empty())
-      found.push_back({Folded(maker->short_name), m});
+      found.push_back({pellora::FoldName(maker->short_name), m});
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const Entry& a, const Entry& b) { return a.folded_name < b.folded_name; });
@@ -59,7 +54,7 @@ std::vector<std::int32_t> AllMatchingChips(const Catalogue& catalogue, std::stri
     SelectedChip chip;
     std::int32_t index;
   };
-  const std::string folded_text = Folded(text);
+  const std::string folded_text = pellora::FoldName(text);
   std::vector<Entry> found;
   for (std::int32_t k = 0; k < maker->chip_count; ++k) {
     auto chip = catalogue.Record({mfc, k});

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/common/application_dir_path.h"
+
 namespace brenvo {
 
 namespace {
@@ -35,18 +37,10 @@ std::filesystem::path ExecutableDir() {
 }
 
 std::filesystem::path ApplicationDir() {
-  auto dir = FromEnv("BRENVO_HOME");
-  if (dir.empty()) {
-    auto base = FromEnv("XDG_CONFIG_HOME");
-    if (base.empty()) {
-      auto home = FromEnv("HOME");
-      base = home.empty() ? std::filesystem::path("/tmp") : home / ".config";
-    }
-    dir = base / "brenvo";
-  }
-  return Ensure(dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                         std::filesystem::perms::others_exec);
+  return Ensure(ApplicationDirPath(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec |
+                                          std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
 }
 
 std::filesystem::path DataDir() {

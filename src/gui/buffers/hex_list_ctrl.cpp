@@ -11,8 +11,10 @@
 #include <QWheelEvent>
 #include <new>
 
+#include "core/buffers/buffers.h"
 #include "core/buffers/cell_edit.h"
 #include "core/common/notifier.h"
+#include "core/projects/protected_project.h"
 #include "core/shell/command_ids.h"
 #include "core/workbench.h"
 #include "gui/buffers/hex_cell_edit.h"
@@ -69,6 +71,19 @@ bool NeedsByteData(int id) {
 }
 
 }  // namespace
+
+CellProvider BufferCellProvider(const Workbench& workbench, int area) {
+  // The area is looked up at every call, never kept: a chip change frees and
+  // re-allocates the code buffer, and the list may paint in between (a
+  // message box of the chip change runs the event loop) before it is handed
+  // a new provider. The list only reads; AreaBuffer's pointers are the same
+  // either way.
+  return [&workbench, area](std::uint32_t index) -> std::optional<BufferCell> {
+    const AreaView view = AreaBuffer(const_cast<Workbench&>(workbench), area);
+    if (view.data == nullptr || index >= view.length) return std::nullopt;
+    return BufferCell{view.data[index], view.marks != nullptr ? view.marks[index] : std::uint8_t{0}};
+  };
+}
 
 CHexListCtrl::CHexListCtrl(QWidget* parent) : QWidget(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -343,9 +358,7 @@ std::uint64_t CHexListCtrl::CellIndex(int row, int column) const {
          static_cast<std::uint64_t>(column - 1);
 }
 
-bool CHexListCtrl::Editable() const {
-  return workbench_ != nullptr && !(workbench_->ProjectOpen && workbench_->ProjectProtected);
-}
+bool CHexListCtrl::Editable() const { return workbench_ != nullptr && !ProtectedProjectOpen(*workbench_); }
 
 void CHexListCtrl::EnsureEditors() {
   if (hex_edit_ != nullptr) return;

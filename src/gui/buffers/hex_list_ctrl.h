@@ -39,6 +39,9 @@ struct BufferCell {
 // Byte `index` of the shown area; nullopt at and beyond the area's end.
 using CellProvider = std::function<std::optional<BufferCell>(std::uint32_t index)>;
 
+// Byte `index` of an area of the workbench's buffers with its mark.
+CellProvider BufferCellProvider(const Workbench& workbench, int area);
+
 class CHexListCtrl : public QWidget {
   Q_OBJECT
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kDialogId = 183;
 constexpr int kSearchId = 1033;
-constexpr int kFirstTypeId = 1222;  // 1222-1227, filter 0-5
+constexpr int kFirstTypeId = CChipSelectDlg::kFirstTypeId;  // 1222-1227, filter 0-5
 constexpr int kMfcListId = 1219;
 constexpr int kChipListId = 1220;
 constexpr int kLogoId = 1228;

@@ -23,6 +23,10 @@ class CChipSelectDlg : public QDialog {
   Q_OBJECT
 
  public:
+  // The type filter's radio buttons: this id plus the filter (0 all types,
+  // 1 ROM/FLASH/NVRAM ... 5 logic).
+  static constexpr int kFirstTypeId = 1222;
+
   // `catalogue` may be null (library not loaded): the lists stay empty.
   CChipSelectDlg(const Catalogue* catalogue, ChipDialogState& state, std::int32_t language_flag,
                  QWidget* parent = nullptr);

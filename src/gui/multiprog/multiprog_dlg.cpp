@@ -19,9 +19,10 @@
 
 #include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
+#include "core/projects/project_commands.h"
+#include "core/projects/protected_project.h"
 #include "gui/operations/area_captions.h"
 #include "gui/shell/controls.h"
-#include "gui/shell/integration_points.h"
 
 namespace brenvo::gui {
 
@@ -255,7 +256,7 @@ void CMultiProgDlg::ApplyAreaRules() {
   const AreaChoices offered = DefaultAreas(OperationCode::kProgram, chip);
   const bool shown[] = {offered.code,    offered.data, offered.extra,      offered.config,
                         offered.user_id, offered.lock, offered.calibration};
-  const bool locked = workbench_.ProjectOpen && workbench_.ProjectProtected;
+  const bool locked = ProtectedProjectOpen(workbench_);
   // Offered boxes in up to two columns; the calibration box has the long
   // caption and takes the whole last row.
   int index = 0;
@@ -333,7 +334,7 @@ void CMultiProgDlg::SaveProjectSerialLocked() {
   HeldMessages held;
   {
     std::lock_guard lock(shared_.SerialLock);
-    SaveProjectSerialSettings(workbench_, held);
+    RewriteProjectSerialSettings(workbench_, held);
   }
   if (held.beep) notifier_.Beep();
   for (const std::string& message : held.messages) notifier_.ShowMessage(message);

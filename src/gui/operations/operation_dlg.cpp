@@ -17,6 +17,7 @@
 #include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
 #include "core/operations/protocol.h"
+#include "core/projects/protected_project.h"
 #include "core/testers/sram/sram_test.h"
 #include "gui/operations/area_captions.h"
 #include "gui/operations/mismatch_dlg.h"
@@ -340,7 +341,6 @@ void COperationDlg::ApplyAreaRules() {
     setFixedSize(kWidth - kZifColumn, kHeight);
   }
 
-  const std::uint32_t flags = chip.flags;
   const auto untick_disable = [&](int id) {
     Box(id)->setChecked(false);
     Box(id)->setEnabled(false);
@@ -352,17 +352,16 @@ void COperationDlg::ApplyAreaRules() {
   switch (code_) {
     case OperationCode::kRead:
     case OperationCode::kVerify:
+    case OperationCode::kBlankCheck: {
+      // Which areas a read-back leaves out is the core's rule; only device
+      // chips get here, so a box is shown exactly when its area is offered.
+      const AreaChoices defaults = DefaultAreas(code_, chip);
       remove(kCalibrationBoxId);
-      if (flags & chip_flags::kNoLockReadBack) untick_disable(kLockBoxId);
-      if (flags & chip_flags::kNoConfigReadBack) untick_disable(kConfigBoxId);
-      if (flags & chip_flags::kNoExtraReadBack) untick_disable(kExtraBoxId);
+      if (!defaults.extra) untick_disable(kExtraBoxId);
+      if (!defaults.config) untick_disable(kConfigBoxId);
+      if (!defaults.lock) untick_disable(kLockBoxId);
       break;
-    case OperationCode::kBlankCheck:
-      if (flags & chip_flags::kNoExtraReadBack) untick_disable(kExtraBoxId);
-      remove(kCalibrationBoxId);
-      untick_disable(kConfigBoxId);
-      untick_disable(kLockBoxId);
-      break;
+    }
     case OperationCode::kErase:
       remove(kCalibrationBoxId);
       for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) Box(id)->hide();
@@ -384,7 +383,7 @@ void COperationDlg::ApplyAreaRules() {
         for (const auto& [id, ticked] : remembered) {
           if (!Box(id)->isHidden()) Box(id)->setChecked(ticked);
         }
-      } else if (workbench_.ProjectOpen && workbench_.ProjectProtected) {
+      } else if (ProtectedProjectOpen(workbench_)) {
         for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) {
           Box(id)->setEnabled(false);
         }

@@ -19,6 +19,7 @@
 #include "core/common/paths.h"
 #include "core/link/identity.h"
 #include "core/shell/command_ids.h"
+#include "core/shell/device_change.h"
 #include "core/shell/settings.h"
 #include "core/shell/view_rules.h"
 #include "gui/diagrams/connection_dlg.h"
@@ -29,7 +30,6 @@
 #include "gui/shell/device_watch.h"
 #include "gui/shell/frame_texts.h"
 #include "gui/shell/help_page.h"
-#include "gui/shell/integration_points.h"
 #include "gui/shell/recent_files.h"
 #include "gui/shell/tavolo_view.h"
 #include "gui/testers/tester_commands.h"
@@ -259,7 +259,7 @@ QString CMainFrame::InterfacePaneText() const {
 }
 
 void CMainFrame::OnDeviceEvent() {
-  if (const auto text = ReopenProgrammersAndIdentify(workbench_, notifier_)) SetInterfaceText(Qs(*text));
+  SetInterfaceText(Qs(ReopenProgrammersAndIdentify(workbench_, notifier_)));
   RefreshCommandEnabling();
 }
 
@@ -278,7 +278,7 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::OpenReflashDialog() {
-  if (!ReflashFirmwareAllowed(workbench_)) return;
+  if (!FirmwareUpgradeAllowed(workbench_)) return;
   CReflashDlg dialog(workbench_, notifier_, this);
   dialog.exec();
   RefreshCommandEnabling();
@@ -306,7 +306,7 @@ void CMainFrame::OpenOnlineUpdate() {
 }
 
 QDialog* CMainFrame::CreateAboutDialog() {
-  const AboutTexts texts = AboutDialogTexts(workbench_);
+  const AboutLines texts = AboutDialogLines(workbench_);
   auto* dialog = new QDialog(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(Text(kAboutCaption, workbench_.LanguageFlag));

@@ -16,8 +16,16 @@
 #include <algorithm>
 
 #include "core/buffers/buffer_texts.h"
+#include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
+#include "core/config/config_model.h"
+#include "core/link/identity.h"
 #include "core/operations/chip_id.h"
+#include "core/operations/chip_operations.h"
+#include "core/operations/protocol.h"
+#include "core/projects/project_commands.h"
+#include "core/projects/protected_project.h"
+#include "core/serials/serial_settings.h"
 #include "core/shell/command_ids.h"
 #include "core/shell/view_rules.h"
 #include "gui/buffers/hex_list_ctrl.h"
@@ -32,7 +40,6 @@
 #include "gui/serials/serial_number_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/document_guard.h"
-#include "gui/shell/integration_points.h"
 
 namespace brenvo::gui {
 
@@ -232,7 +239,8 @@ void CTavoloView::BuildControls() {
   check_id_ = Place(new QCheckBox(options), kCheckId, 8, 102, 270, 20);
   serial_ = Place(new QCheckBox(options), kSerial, 8, 122, 270, 20);
   connect(serial_, &QCheckBox::clicked, this, [this](bool ticked) {
-    if (ticked && !SerialSettingsMatchChip(workbench_)) {
+    if (ticked && !SerialSettingsMatch(workbench_.settings.serial, workbench_.settings.selected_mfc,
+                                       workbench_.settings.selected_chip)) {
       serial_->setChecked(false);
       notifier_.ShowMessage(Pick(kSetSerialFirst, Language()));
     }
@@ -279,7 +287,7 @@ void CTavoloView::BuildControls() {
   connect(list_, &CHexListCtrl::ScrollRows, this, &CTavoloView::ScrollBufferRows);
   connect(list_, &CHexListCtrl::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
   connect(list_, &CHexListCtrl::BufferSumChanged, this, [this] {
-    checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+    checksum_text_->setText(Qs(ChecksumText(workbench_.buffers.BufferSum)));
     if (document_ != nullptr) document_->Touched();
   });
   connect(list_, &CHexListCtrl::BufferCommandRequested, this, &CTavoloView::BufferCommand);
@@ -417,7 +425,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   ShowList(true);
   top_row_ = 0;
   SetScrollRange();
-  ClearEveryBuffer(workbench_);
+  ClearAllBuffers(workbench_);
   FillRows();
   ConfigChanged();
   protected_notice_->raise();
@@ -448,7 +456,7 @@ void CTavoloView::UpdateInformationTexts() {
   type_text_->setText(Text(ChipTypeText(chip.chip_type), Language()));
   capacity_text_->setText(
       Qs(ChipCapacityText(chip, workbench_.config.ReservedStart, workbench_.config.ReservedEnd, Language())));
-  checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+  checksum_text_->setText(Qs(ChecksumText(workbench_.buffers.BufferSum)));
   if (project_commands_ != nullptr) project_commands_->ShowProjectTexts();
 }
 
@@ -578,11 +586,16 @@ void CTavoloView::ShowBufferPosition(int area, std::uint32_t address) {
   Q_EMIT CommandStateChanged();
 }
 
-void CTavoloView::SaveProjectSerial() { SaveProjectSerialSettings(workbench_, notifier_); }
+void CTavoloView::SaveProjectSerial() { RewriteProjectSerialSettings(workbench_, notifier_); }
+
+void CTavoloView::ClearShownArea() {
+  workbench_.buffers.ActiveArea = active_area_;
+  ClearActiveArea(workbench_);
+}
 
 void CTavoloView::RefreshBufferView() {
   FillRows();
-  checksum_text_->setText(Qs(ChecksumText(BufferChecksum(workbench_))));
+  checksum_text_->setText(Qs(ChecksumText(workbench_.buffers.BufferSum)));
   if (document_ != nullptr) document_->Touched();
 }
 
@@ -594,14 +607,19 @@ void CTavoloView::ConfigChanged() {
 }
 
 void CTavoloView::UserIdChanged() {
-  const ConfigSummaries summaries = ConfigPanelSummaries(workbench_, Language());
+  const ConfigSummary summaries =
+      BuildConfigSummary(workbench_.chip, workbench_.config_block, workbench_.config, Language());
   summary_panes_->SetTexts(Qs(summaries.first), Qs(summaries.second));
 }
 
 void CTavoloView::BufferCommand(int command, std::uint32_t address) {
   switch (command) {
-    case 0: ClearEveryBuffer(workbench_); break;
-    case 1: ClearShownArea(workbench_, active_area_); break;
+    case 0:
+      ClearAllBuffers(workbench_);
+      break;
+    case 1:
+      ClearShownArea();
+      break;
     case 128: PositionOnAddress(active_area_, address); break;
     default: break;
   }
@@ -723,10 +741,12 @@ void CTavoloView::ShowReadId(std::span<const std::uint8_t> reply, int pic14_id_w
 
 void CTavoloView::ReadChipIdFromProgrammer() {
   if (IsCommandEnabled(cmd::kReadId) != true) return;  // the chip has no ID to read
-  const ChipIdReading reading = ReadChipId(workbench_);
+  ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench_);
+  const ReadIdResult reading = ReadChipIdCommand(workbench_, channel);
   // A failed read hides an ID shown earlier rather than leave it looking current.
-  chip_id_text_->setText(reading.display ? Qs(*reading.display) : QString());
-  chip_id_text_->setVisible(reading.display.has_value());
+  const bool shown = reading.ok && !reading.display.empty();
+  chip_id_text_->setText(shown ? Qs(reading.display) : QString());
+  chip_id_text_->setVisible(shown);
   if (!reading.message.empty()) notifier_.ShowMessage(reading.message);
 }
 
@@ -743,7 +763,7 @@ std::optional<bool> CTavoloView::IsCommandEnabled(int command_id) const {
   context.chip = &workbench_.chip;
   context.project_open = workbench_.ProjectOpen;
   context.active_area = active_area_;
-  context.firmware_upgrade_allowed = ReflashFirmwareAllowed(workbench_);
+  context.firmware_upgrade_allowed = FirmwareUpgradeAllowed(workbench_);
   context.block_selected = workbench_.hex_editor.BlockSelected;
   return CommandEnabled(command_id, context);
 }
@@ -823,7 +843,7 @@ void CTavoloView::OnCommand(int command_id) {
       break;
     case cmd::kClearAllBuffers:
       if (ProtectionGuard(workbench_, notifier_) || !document_->ConfirmDiscard()) break;
-      ClearEveryBuffer(workbench_);
+      ClearAllBuffers(workbench_);
       document_->StartHistory();
       RefreshBufferView();
       ConfigChanged();
@@ -831,7 +851,7 @@ void CTavoloView::OnCommand(int command_id) {
     case cmd::kClearCurrentBuffer:
     case cmd::kEditorClearCurrentBuffer:
       if (ProtectionGuard(workbench_, notifier_) || !document_->ConfirmDiscard()) break;
-      ClearShownArea(workbench_, active_area_);
+      ClearShownArea();
       document_->StartHistory();
       RefreshBufferView();
       if (active_area_ == kAreaConfig) ConfigChanged();

@@ -80,6 +80,8 @@ class CTavoloView : public QWidget {
   // The Read ID command: asks the programmer in slot 1 for the chip's ID and
   // shows it in text 1043; a missing or refusing programmer is reported.
   void ReadChipIdFromProgrammer();
+  // Clear Buffer on the shown area only.
+  void ClearShownArea();
   // Text 1043 as the user sees it (empty while hidden).
   QString ChipIdText() const;
 

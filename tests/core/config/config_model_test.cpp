@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "core/config/config_control_ids.h"
 
 namespace brenvo {
 namespace {
 
+using namespace config_ids;
 using testing::Select;
 using testing::Selected;
 
@@ -57,150 +59,155 @@ TEST(HexEntry, ScansFromTheLastCharacter) {
 
 TEST(AvrEditor, FuseAndLockColumnsClearBitsWhenTicked) {
   auto s = Select(129, 1);
-  // Column 3 is the lock byte: "LB1=0" (bit 0) is 7074 + 24 + 7.
-  EXPECT_EQ(Control(s, 7074 + 24 + 2).caption, "BLB12=0");
-  EXPECT_FALSE(Exists(s, 7074 + 24 + 0)) << "lock bits 7 and 6 have no name";
-  ASSERT_TRUE(Click(s, 7105).handled);
+  // Column 3 is the lock byte: "LB1=0" (bit 0) is kBitBase + 24 + 7.
+  EXPECT_EQ(Control(s, kBitBase + 24 + 2).caption, "BLB12=0");
+  EXPECT_FALSE(Exists(s, kBitBase + 24 + 0)) << "lock bits 7 and 6 have no name";
+  ASSERT_TRUE(Click(s, kBitBase + 31).handled);
   EXPECT_EQ(s.block.lock()[0], 0xFE);
   EXPECT_EQ(s.block.config()[3], 0x00) << "the fourth column never writes config byte 3";
-  EXPECT_TRUE(Control(s, 7105).checked);
-  Click(s, 7105, false);
+  EXPECT_TRUE(Control(s, kBitBase + 31).checked);
+  Click(s, kBitBase + 31, false);
   EXPECT_EQ(s.block.lock()[0], 0xFF);
   // Low byte bit 7 (BODLEVEL) then high byte bit 0 (BOOTRST).
-  Click(s, 7074);
+  Click(s, kBitBase);
   EXPECT_EQ(s.block.config()[0], 0x61);
-  Click(s, 7074 + 8 + 7, false);
+  Click(s, kBitBase + 8 + 7, false);
   EXPECT_EQ(s.block.config()[1], 0xD9 | 0x01);
 }
 
 TEST(AvrEditor, RadioLockLayoutAndUnnamedBits) {
   auto s = Select(129, 17);
-  EXPECT_FALSE(Exists(s, 7025)) << "no high-byte box";
-  EXPECT_EQ(Control(s, 7027).rect.right, 705) << "the lock box widens";
-  EXPECT_FALSE(Exists(s, 7074 + 24 + 6)) << "no lock-bit check boxes with the radio group";
+  EXPECT_FALSE(Exists(s, kGroupBase + 1)) << "no high-byte box";
+  EXPECT_EQ(Control(s, kGroupBase + 3).rect.right, 705) << "the lock box widens";
+  EXPECT_FALSE(Exists(s, kBitBase + 24 + 6)) << "no lock-bit check boxes with the radio group";
   struct Case {
     std::uint8_t lock;
     int selected;
-  } cases[] = {{0xFF, 7244}, {0xFB, 7244}, {0xFD, 7245}, {0xF9, 7246}, {0xF8, 7246}};
+  } cases[] = {{0xFF, kAvrLockBase},
+               {0xFB, kAvrLockBase},
+               {0xFD, kAvrLockBase + 1},
+               {0xF9, kAvrLockBase + 2},
+               {0xF8, kAvrLockBase + 2}};
   for (const Case& c : cases) {
     s.block.lock()[0] = c.lock;
-    for (int id = 7244; id <= 7246; ++id) EXPECT_EQ(Control(s, id).checked, id == c.selected) << int(c.lock);
+    for (int id = kAvrLockBase; id <= kAvrLockBase + 2; ++id)
+      EXPECT_EQ(Control(s, id).checked, id == c.selected) << int(c.lock);
   }
-  Click(s, 7245);
+  Click(s, kAvrLockBase + 1);
   EXPECT_EQ(s.block.lock()[0], 0xFD);
   // Bit 7 of layout 17's low byte has no name: it can only change by a read or a load.
   s.block.config()[0] = 0x80;
-  EXPECT_FALSE(Click(s, 7074).handled);
+  EXPECT_FALSE(Click(s, kBitBase).handled);
   EXPECT_EQ(s.block.config()[0], 0x80);
 }
 
 TEST(AvrEditor, CalibrationOption) {
   auto s = Select(129, 4);
-  EXPECT_TRUE(Control(s, 1078).checked);
-  EXPECT_FALSE(Control(s, 1033).enabled);
-  EXPECT_FALSE(Type(s, 1033, "12").handled) << "disabled edits do not write";
-  Click(s, 1079);
+  EXPECT_TRUE(Control(s, kCalibDisable).checked);
+  EXPECT_FALSE(Control(s, kCalibValueEdit).enabled);
+  EXPECT_FALSE(Type(s, kCalibValueEdit, "12").handled) << "disabled edits do not write";
+  Click(s, kCalibCode);
   EXPECT_EQ(s.block.calib_target(), 1);
-  EXPECT_TRUE(Control(s, 1033).enabled);
-  Type(s, 1033, "1FF");
+  EXPECT_TRUE(Control(s, kCalibValueEdit).enabled);
+  Type(s, kCalibValueEdit, "1FF");
   EXPECT_EQ(s.block.calib_value(), 0xFF);
-  Type(s, 1034, "0001fffe");
+  Type(s, kCalibAddressEdit, "0001fffe");
   EXPECT_EQ(s.block.calib_address(), 0x1FFFEu);
-  EXPECT_EQ(Control(s, 1034).text, "0001FFFE");
-  Click(s, 1078);
-  EXPECT_FALSE(Control(s, 1034).enabled);
+  EXPECT_EQ(Control(s, kCalibAddressEdit).text, "0001FFFE");
+  Click(s, kCalibDisable);
+  EXPECT_FALSE(Control(s, kCalibAddressEdit).enabled);
 }
 
 TEST(SmallAvrEditor, OneFuseByteAndLockRadios) {
   auto s = Select(134, 1);
-  EXPECT_EQ(Control(s, 7074 + 2).caption, "SPIEN=0");
-  Click(s, 7074 + 7);  // RCEN=0
+  EXPECT_EQ(Control(s, kBitBase + 2).caption, "SPIEN=0");
+  Click(s, kBitBase + 7);  // RCEN=0
   EXPECT_EQ(s.block.config()[0], 0xDE);
-  Click(s, 7246);
+  Click(s, kAvrLockBase + 2);
   EXPECT_EQ(s.block.lock()[0], 0xF9);
 }
 
 TEST(Pic14Editor, WordEditsMaskAndReport) {
   auto s = Select(131, 4);
-  ConfigEditResult r = Type(s, 8031, "4000");
+  ConfigEditResult r = Type(s, kWordEditBase, "4000");
   EXPECT_TRUE(r.handled);
   EXPECT_EQ(r.notify, ConfigNotify::kUserIdChanged);
   EXPECT_EQ(r.message, "The Value must less than 0x3FFF !");
   EXPECT_EQ(s.block.UserIdWord(0), 0x0000);
-  EXPECT_EQ(ConfigTextOnFocusLoss(8031, s.chip, s.block), "0000");
-  r = Type(s, 8034, "3fff");
+  EXPECT_EQ(ConfigTextOnFocusLoss(kWordEditBase, s.chip, s.block), "0000");
+  r = Type(s, kWordEditBase + 3, "3fff");
   EXPECT_TRUE(r.message.empty());
   EXPECT_EQ(s.block.UserIdWord(3), 0x3FFF);
-  // Bit 0 of word 0 (FOSC0) is 7074 + 13.
-  Click(s, 7074 + 13);
+  // Bit 0 of word 0 (FOSC0) is kBitBase + 13.
+  Click(s, kBitBase + 13);
   EXPECT_EQ(s.block.ConfigWord(0), 0x3FFE);
 }
 
 TEST(Pic14Editor, CalibrationWriteDisable) {
   auto s = Select(131, 67);
-  EXPECT_TRUE(Exists(s, 7088)) << "two-word layout edits word 1";
-  EXPECT_TRUE(Control(s, 8038).checked);
-  EXPECT_FALSE(Control(s, 8036).enabled);
-  EXPECT_FALSE(Type(s, 8037, "1234").handled);
-  Click(s, 8038, false);
+  EXPECT_TRUE(Exists(s, kBitBase + 14)) << "two-word layout edits word 1";
+  EXPECT_TRUE(Control(s, kWriteDisable).checked);
+  EXPECT_FALSE(Control(s, kWordEditBase + 5).enabled);
+  EXPECT_FALSE(Type(s, kWordEditBase + 6, "1234").handled);
+  Click(s, kWriteDisable, false);
   EXPECT_EQ(s.state.ConfigWriteCount, 4u);
-  EXPECT_FALSE(Control(s, 8038).checked);
-  EXPECT_TRUE(Control(s, 8037).enabled);
-  Type(s, 8037, "1234");
+  EXPECT_FALSE(Control(s, kWriteDisable).checked);
+  EXPECT_TRUE(Control(s, kWordEditBase + 6).enabled);
+  Type(s, kWordEditBase + 6, "1234");
   EXPECT_EQ(s.block.ConfigWord(3), 0x1234);
-  Click(s, 8038, true);
+  Click(s, kWriteDisable, true);
   EXPECT_EQ(s.state.ConfigWriteCount, 2u);
 
   auto one = Select(131, 5);  // one word, two calibration words
-  EXPECT_FALSE(Exists(one, 7088));
-  Click(one, 8038, false);
+  EXPECT_FALSE(Exists(one, kBitBase + 14));
+  Click(one, kWriteDisable, false);
   EXPECT_EQ(one.state.ConfigWriteCount, 3u);
-  Click(one, 8038, true);
+  Click(one, kWriteDisable, true);
   EXPECT_EQ(one.state.ConfigWriteCount, 1u);
-  EXPECT_FALSE(Exists(Select(131, 4), 8038)) << "no calibration words, no check box";
+  EXPECT_FALSE(Exists(Select(131, 4), kWriteDisable)) << "no calibration words, no check box";
 }
 
 TEST(Pic14Editor, BandGapBitsAreReadOnly) {
   auto s = Select(131, 63);
-  EXPECT_EQ(Control(s, 7074).caption, "BG1");
-  EXPECT_FALSE(Control(s, 7074).enabled);
-  EXPECT_FALSE(Control(s, 7075).enabled);
-  EXPECT_FALSE(Click(s, 7074).handled);
+  EXPECT_EQ(Control(s, kBitBase).caption, "BG1");
+  EXPECT_FALSE(Control(s, kBitBase).enabled);
+  EXPECT_FALSE(Control(s, kBitBase + 1).enabled);
+  EXPECT_FALSE(Click(s, kBitBase).handled);
   EXPECT_EQ(s.block.ConfigWord(0), 0x3FFF);
-  EXPECT_TRUE(Control(s, 7074 + 7).enabled);  // /CP
+  EXPECT_TRUE(Control(s, kBitBase + 7).enabled);  // /CP
 }
 
 TEST(Pic12Editor, ResetVectorLayoutAndMask) {
   auto s = Select(132, 38);
-  EXPECT_TRUE(Exists(s, 8035));
-  EXPECT_FALSE(Exists(s, 8036));
-  EXPECT_FALSE(Control(s, 8038).visible);
-  EXPECT_FALSE(Click(s, 8038, false).handled);
+  EXPECT_TRUE(Exists(s, kWordEditBase + 4));
+  EXPECT_FALSE(Exists(s, kWordEditBase + 5));
+  EXPECT_FALSE(Control(s, kWriteDisable).visible);
+  EXPECT_FALSE(Click(s, kWriteDisable, false).handled);
 
   auto osc = Select(132, 6);
-  EXPECT_TRUE(Control(osc, 8038).visible);
-  EXPECT_FALSE(Control(osc, 8035).enabled);
-  Click(osc, 8038, false);
+  EXPECT_TRUE(Control(osc, kWriteDisable).visible);
+  EXPECT_FALSE(Control(osc, kWordEditBase + 4).enabled);
+  Click(osc, kWriteDisable, false);
   EXPECT_EQ(osc.state.ConfigWriteCount, 3u);
-  EXPECT_TRUE(Control(osc, 8035).enabled);
-  EXPECT_FALSE(Control(osc, 8036).enabled);
-  EXPECT_EQ(Type(osc, 8032, "1000").message, "The Value must less than 0x0FFF !");
+  EXPECT_TRUE(Control(osc, kWordEditBase + 4).enabled);
+  EXPECT_FALSE(Control(osc, kWordEditBase + 5).enabled);
+  EXPECT_EQ(Type(osc, kWordEditBase + 1, "1000").message, "The Value must less than 0x0FFF !");
   EXPECT_EQ(osc.block.UserIdWord(1), 0);
-  Click(osc, 7074 + 11);  // FOSC0
+  Click(osc, kBitBase + 11);  // FOSC0
   EXPECT_EQ(osc.block.ConfigWord(0), 0x0FFE);
 }
 
 TEST(Pic18Editor, GridOfBytes) {
   auto s = Select(130, 1);
-  for (int id = 7074; id < 7082; ++id) {
+  for (int id = kBitBase; id < kBitBase + 8; ++id) {
     EXPECT_EQ(Control(s, id).kind, ControlKind::kStatic);
     EXPECT_EQ(Control(s, id).caption, "-");
     EXPECT_FALSE(Control(s, id).enabled);
   }
-  EXPECT_EQ(Control(s, 7074 + 8).caption, "IESO");
-  EXPECT_TRUE(Control(s, 7074 + 8).checked);  // 0x07 has IESO (bit 7) programmed
-  EXPECT_FALSE(Control(s, 7074 + 8 + 7).checked);
-  Click(s, 7074 + 8 + 7);  // FOSC0 of 0x300001
+  EXPECT_EQ(Control(s, kBitBase + 8).caption, "IESO");
+  EXPECT_TRUE(Control(s, kBitBase + 8).checked);  // 0x07 has IESO (bit 7) programmed
+  EXPECT_FALSE(Control(s, kBitBase + 8 + 7).checked);
+  Click(s, kBitBase + 8 + 7);  // FOSC0 of 0x300001
   EXPECT_EQ(s.block.config()[1], 0x06);
 }
 
@@ -208,59 +215,59 @@ TEST(Mcs51Editors, LockRadiosAndBitSense) {
   auto ordinary = Select(135, 0);
   auto variant = Select(135, 0, 0, 4);
   // Both start unlocked, whichever way their bits run.
-  EXPECT_TRUE(Control(ordinary, 7225).checked);
-  EXPECT_TRUE(Control(variant, 7225).checked);
-  Click(ordinary, 7228);
-  Click(variant, 7228);
+  EXPECT_TRUE(Control(ordinary, kLock51Base).checked);
+  EXPECT_TRUE(Control(variant, kLock51Base).checked);
+  Click(ordinary, kLock51Base + 3);
+  Click(variant, kLock51Base + 3);
   EXPECT_EQ(ordinary.block.lock()[0], 0x07);
   EXPECT_EQ(variant.block.lock()[0], 0x00);
-  EXPECT_TRUE(Control(variant, 7228).checked);
-  EXPECT_FALSE(Exists(Select(136, 0), 7228)) << "three levels only";
+  EXPECT_TRUE(Control(variant, kLock51Base + 3).checked);
+  EXPECT_FALSE(Exists(Select(136, 0), kLock51Base + 3)) << "three levels only";
 
   // 137 sets bits when ticked; the others clear them.
   auto sb = Select(137, 0);
   sb.chip.voltage_b = 2;
-  Click(sb, 7074);
+  Click(sb, kBitBase);
   EXPECT_EQ(sb.block.lock()[0], 0x01);
-  EXPECT_EQ(Control(sb, 7084).caption, "Enable Clock Double");
-  Click(sb, 7084);
+  EXPECT_EQ(Control(sb, kBitBase + 10).caption, "Enable Clock Double");
+  Click(sb, kBitBase + 10);
   EXPECT_EQ(sb.block.config()[0], 0x04);
   auto sec = Select(138, 0);
-  Click(sec, 7074 + 7);
+  Click(sec, kBitBase + 7);
   EXPECT_EQ(sec.block.config()[0], 0x7F);
-  EXPECT_FALSE(Exists(sec, 7074 + 3));
-  Click(variant, 7074 + 1);
+  EXPECT_FALSE(Exists(sec, kBitBase + 3));
+  Click(variant, kBitBase + 1);
   EXPECT_EQ(variant.block.config()[0], 0xF8);
 }
 
 TEST(Mcs51Editors, LockedBitAndIspPages) {
   auto s = Select(141, 0);
-  Click(s, 8085);
+  Click(s, kLockedBit);
   EXPECT_EQ(s.block.lock()[0], 1);
-  ConfigEditResult r = Type(s, 8086, "09");
+  ConfigEditResult r = Type(s, kIspPagesEdit, "09");
   EXPECT_EQ(s.block.config()[0], 0);
   EXPECT_EQ(r.message, "The Value must less than 0x08H!");
-  r = Type(s, 8086, "08");
+  r = Type(s, kIspPagesEdit, "08");
   EXPECT_EQ(s.block.config()[0], 8);
   EXPECT_TRUE(r.message.empty());
-  EXPECT_FALSE(Exists(Select(140, 0), 8086));
+  EXPECT_FALSE(Exists(Select(140, 0), kIspPagesEdit));
 }
 
 TEST(Mcs51Options, ListsWriteTheirMaskedField) {
   auto s = Select(142, 0, 0);
-  const int speed = 8094 + 4;
+  const int speed = kOptionListBase + 4;
   EXPECT_EQ(Control(s, speed).choices[5], "Int.OSC 4M");
   EXPECT_EQ(Control(s, speed).selected, 8);  // Ext.OSC
   Choose(s, speed, 5);
   EXPECT_EQ(s.block.config()[4], 0xFD) << "RTC bit 4 keeps its value";
   EXPECT_EQ(Control(s, speed).selected, 5);
   EXPECT_FALSE(Choose(s, speed, 9).handled);
-  EXPECT_FALSE(Exists(s, 8094 + 7)) << "record 0 has no VLR row";
+  EXPECT_FALSE(Exists(s, kOptionListBase + 7)) << "record 0 has no VLR row";
 }
 
 TEST(Mcs51Options, PinFunctionOffLocksThePinLists) {
   auto s = Select(142, 0, 0);
-  const int pin_func = 8094 + 8, reset = 8094 + 9;
+  const int pin_func = kOptionListBase + 8, reset = kOptionListBase + 9;
   Choose(s, pin_func, 1);  // on
   EXPECT_EQ(s.block.config()[5], 0x0F);
   EXPECT_TRUE(Control(s, reset).enabled);
@@ -268,66 +275,66 @@ TEST(Mcs51Options, PinFunctionOffLocksThePinLists) {
   EXPECT_EQ(s.block.config()[5], 0x07);
   Choose(s, pin_func, 0);  // off
   EXPECT_EQ(s.block.config()[5], 0xFF);
-  for (int k = 9; k <= 12; ++k) EXPECT_FALSE(Control(s, 8094 + k).enabled) << k;
+  for (int k = 9; k <= 12; ++k) EXPECT_FALSE(Control(s, kOptionListBase + k).enabled) << k;
   EXPECT_FALSE(Choose(s, reset, 0).handled);
 }
 
 TEST(StatusRegisterEditor, LevelsWpenAndWatchdog) {
   auto s = Select(139, 0, 4);
   s.block.config()[0] = 0x88;
-  EXPECT_TRUE(Control(s, 7284 + 2).checked);  // 1/2
-  EXPECT_TRUE(Control(s, 7305).checked);
-  EXPECT_FALSE(Control(s, 7304).checked);
-  Click(s, 7284 + 3);
+  EXPECT_TRUE(Control(s, kLevelBase + 2).checked);  // 1/2
+  EXPECT_TRUE(Control(s, kWpenBase + 1).checked);
+  EXPECT_FALSE(Control(s, kWpenBase).checked);
+  Click(s, kLevelBase + 3);
   EXPECT_EQ(s.block.config()[0], 0x8C);
-  Click(s, 7304);
+  Click(s, kWpenBase);
   EXPECT_EQ(s.block.config()[0], 0x0C);
 
   auto r1 = Select(139, 0, 1);
   r1.block.config()[0] = 0x04;  // no level matches
-  EXPECT_TRUE(Control(r1, 7285).checked);
-  EXPECT_FALSE(Control(r1, 7284).checked);
+  EXPECT_TRUE(Control(r1, kLevelBase + 1).checked);
+  EXPECT_FALSE(Control(r1, kLevelBase).checked);
 
   auto wd = Select(139, 0, 7);
-  Click(wd, 7314 + 2);
+  Click(wd, kWatchdogBase + 2);
   EXPECT_EQ(wd.block.config()[0], 0x20);
-  EXPECT_FALSE(Exists(wd, 7304));
+  EXPECT_FALSE(Exists(wd, kWpenBase));
 
   auto bits = Select(139, 0, 21);  // mask 0x9C
-  EXPECT_FALSE(Control(bits, 7324 + 1).enabled);
-  Click(bits, 7324 + 3);  // BP2 set when ticked
+  EXPECT_FALSE(Control(bits, kStatusBitBase + 1).enabled);
+  Click(bits, kStatusBitBase + 3);  // BP2 set when ticked
   EXPECT_EQ(bits.block.config()[0], 0x10);
 }
 
 TEST(StatusRegisterEditor, TwoBytesDisableUnimplementedBits) {
   auto s = Select(144, 0, 1);
-  for (int i = 0; i < 6; ++i) EXPECT_FALSE(Control(s, 7324 + 8 + i).enabled) << "S" << 15 - i;
-  Click(s, 7324 + 8 + 6);  // QE
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(Control(s, kStatusBitBase + 8 + i).enabled) << "S" << 15 - i;
+  Click(s, kStatusBitBase + 8 + 6);  // QE
   EXPECT_EQ(s.block.config()[1], 0x02);
 }
 
 TEST(DataFlashEditor, PairedSectorBits) {
   auto s = Select(143, 0, 1);
-  Click(s, 8224);
+  Click(s, kFlashProtectBase);
   EXPECT_EQ(s.block.config()[1], 0xC0);
-  Click(s, 8224, false);
+  Click(s, kFlashProtectBase, false);
   EXPECT_EQ(s.block.config()[1], 0x00);
   s.block.config()[1] = 0x80;  // as a chip read may return
-  EXPECT_FALSE(Control(s, 8224).checked);
-  Click(s, 8226 + 2);  // Sec.3
+  EXPECT_FALSE(Control(s, kFlashProtectBase).checked);
+  Click(s, kFlashProtectBase + 2 + 2);  // Sec.3
   EXPECT_EQ(s.block.config()[2], 0x04);
-  Click(s, 8325);
+  Click(s, kFlashLockBase + 1);
   EXPECT_EQ(s.block.config()[10], 0x30);
-  EXPECT_FALSE(Exists(s, 8226 + 3)) << "five protect sectors: 0a, 0b, 1-3";
-  EXPECT_TRUE(Control(s, 8424).checked);
-  EXPECT_FALSE(Click(s, 8424, false).handled);
+  EXPECT_FALSE(Exists(s, kFlashProtectBase + 2 + 3)) << "five protect sectors: 0a, 0b, 1-3";
+  EXPECT_TRUE(Control(s, kFlashPowerOfTwo).checked);
+  EXPECT_FALSE(Click(s, kFlashPowerOfTwo, false).handled);
 }
 
 TEST(ConfigEditor, KindsWithoutAnEditorBuildNothing) {
   for (std::uint8_t kind : {0, 6, 9, 128, 146}) {
     auto s = Select(kind, 1, 1);
     EXPECT_TRUE(BuildConfigControls(s.chip, s.block, s.state).controls.empty()) << int(kind);
-    EXPECT_FALSE(Click(s, 7074).handled);
+    EXPECT_FALSE(Click(s, kBitBase).handled);
   }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../core/operations/recording_reporter.h"
-#include "../../core/support/tracing_transport.h"
+#include "../../support/tracing_transport.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
 #include "core/link/identity.h"
@@ -95,7 +95,7 @@ SelectedChip ChipNamed(const char* name) {
 struct Bench {
   explicit Bench(const char* chip)
       : emulator(1, {}, ChipNamed(chip)),
-        tracer(std::make_shared<test::TracingTransport>(emulator.transport())),
+        tracer(std::make_shared<testing::TracingTransport>(emulator.transport())),
         notifier(wb.programmers),
         reporter(wb.programmers) {
     wb.programmers.transport = tracer;
@@ -129,7 +129,7 @@ struct Bench {
 
   Workbench wb;
   emu::InProcessEmulator emulator;
-  std::shared_ptr<test::TracingTransport> tracer;
+  std::shared_ptr<testing::TracingTransport> tracer;
   CheckingNotifier notifier;
   CheckingReporter reporter;
   OperationState state;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../../support/tracing_transport.h"
 #include "core/catalogue/catalogue.h"
 #include "core/link/transport.h"
-#include "tracing_transport.h"
 
 namespace brenvo::testing {
 
