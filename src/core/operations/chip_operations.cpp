@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/common/little_endian.h"
 #include "core/common/text.h"
 #include "core/config/config_defaults.h"
 #include "core/operations/chip_id.h"
 #include "core/operations/compare.h"
 #include "core/serials/serial_program_steps.h"
-#include "core/testers/sram/sram_test.h"
 #include "core/testers/logic/logic_tester.h"
+#include "core/testers/sram/sram_test.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -1245,7 +1246,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
       state.StopFlag = true;
       return false;
     }
-    if (chip.config_kind == 129) {
+    if (chip.config_kind == config_kind::kAvrFuses) {
       const std::uint8_t target = wb.config_block.calib_target();
       const std::uint32_t address = wb.config_block.calib_address();
       if (target == 1 || target == 2) {

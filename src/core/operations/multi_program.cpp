@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/operations/operation_texts.h"
 #include "core/serials/serial_program_steps.h"
 #include "core/serials/serial_record.h"
@@ -184,7 +185,7 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
     checksum_ = ComputeBufferSum(c);
     c.buffers.BufferSum = checksum_;
   }
-  if (chip.config_kind == 129) {
+  if (chip.config_kind == config_kind::kAvrFuses) {
     const std::uint8_t target = c.config_block.calib_target();
     const std::uint32_t address = c.config_block.calib_address();
     if (target == 1 || target == 2) {

@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_defaults.h"
 #include "core/config/protection_values.h"
 #include "core/operations/protection_commands.h"
@@ -36,7 +37,7 @@ constexpr Bilingual kEnableRadioCaption{"启用保护寄存器", "PT.Reg.Enable"
 // Layout inside the group: the list on top, the buttons along the bottom.
 constexpr int kButtonTop = 150, kButtonHeight = 26, kButtonWidth = 96;
 
-bool SectorKind(std::uint8_t kind) { return kind >= 2 && kind <= 4; }
+bool SectorKind(std::uint8_t kind) { return config_kind::IsSectorProtect(kind); }
 
 QString Hex2(std::uint8_t value) {
   return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -122,7 +123,7 @@ void ProtectionPanel::Rebuild() {
     read_->setEnabled(true);
     write_->setEnabled(true);
     clear_->setEnabled(true);
-    if (kind == 2) {
+    if (kind == config_kind::kSectorProtect98401) {
       auto* mode = static_cast<QLabel*>(Keep(new QLabel(Text(kModeCaption, lang), group_)));
       mode->setGeometry(8, 84, 60, 20);
       auto* modes = new QButtonGroup(group_);
@@ -140,7 +141,7 @@ void ProtectionPanel::Rebuild() {
       click->setGeometry(8, 38, 60, 20);
     }
     group_->show();
-  } else if (kind == 5) {
+  } else if (kind == config_kind::kProtectRegister) {
     // ApplyConfigSelection has set the register's defaults.
     auto* address_group = WithId(new QGroupBox(Text(kAddressGroupCaption, lang), group_), kAddressGroupId);
     address_group->setGeometry(8, 20, 180, 70);
@@ -173,7 +174,7 @@ void ProtectionPanel::Rebuild() {
       b->setEnabled(true);
     }
     group_->show();
-  } else if (kind == 129) {
+  } else if (kind == config_kind::kAvrFuses) {
     if (AvrCalibrationByteCount(chip.param_d) > 0) {
       read_->setGeometry(8, kButtonTop, 120, kButtonHeight);
       read_->show();
@@ -186,7 +187,7 @@ void ProtectionPanel::Rebuild() {
       edit_->show();
       group_->show();
     }
-  } else if (kind == 130) {
+  } else if (kind == config_kind::kPic18) {
     user_id_label_->setGeometry(8, kButtonTop, 70, kButtonHeight);
     user_id_label_->show();
     edit_->setParent(group_);
@@ -197,7 +198,7 @@ void ProtectionPanel::Rebuild() {
     edit_->show();
     group_->show();
   }
-  if (kind != 129) read_->setGeometry(220, kButtonTop, kButtonWidth, kButtonHeight);
+  if (kind != config_kind::kAvrFuses) read_->setGeometry(220, kButtonTop, kButtonWidth, kButtonHeight);
   Relabel();
 }
 
@@ -205,14 +206,15 @@ void ProtectionPanel::Relabel() {
   const std::int32_t lang = workbench_.LanguageFlag;
   const std::uint8_t kind = workbench_.chip.config_kind;
   group_->setTitle(SectorKind(kind) ? Text(kSectorGroupCaption, lang) : QString());
-  read_->setText(Text(kind == 129 ? kReadCalibrationCaption : kReadConfigCaption, lang));
+  read_->setText(Text(kind == config_kind::kAvrFuses ? kReadCalibrationCaption : kReadConfigCaption, lang));
   write_->setText(Text(kWriteCaption, lang));
   clear_->setText(Text(kClearCaption, lang));
   user_id_label_->setText(Text(kUserIdCaption, lang));
 }
 
 void ProtectionPanel::ConfigChanged() {
-  if (workbench_.chip.config_kind == 130) edit_->setText(Qs(Pic18UserIdText(workbench_.config_block)));
+  if (workbench_.chip.config_kind == config_kind::kPic18)
+    edit_->setText(Qs(Pic18UserIdText(workbench_.config_block)));
 }
 
 std::vector<std::string> ProtectionPanel::LockCells() const {
@@ -251,10 +253,10 @@ void ProtectionPanel::Read() {
   if (SectorKind(kind)) {
     result = ReadSectorProtection(workbench_, channel);
     if (result.ok) ShowSectorStates(result.bytes);
-  } else if (kind == 5) {
+  } else if (kind == config_kind::kProtectRegister) {
     result = ReadProtectRegister(workbench_, channel);
     if (result.ok) ShowProtectRegister();
-  } else if (kind == 129) {
+  } else if (kind == config_kind::kAvrFuses) {
     result = ReadCalibrationBytes(workbench_, channel);
     if (result.ok) edit_->setText(Qs(CalibrationBytesText(result.bytes)));
   }
@@ -268,7 +270,7 @@ void ProtectionPanel::Write() {
   if (SectorKind(kind)) {
     result = WriteSectorProtection(workbench_, channel, LockMaskFromCells(LockCells()));
     if (result.ok) ShowSectorStates(result.bytes);
-  } else if (kind == 5) {
+  } else if (kind == config_kind::kProtectRegister) {
     result = WriteProtectRegister(workbench_, channel);
     if (result.ok) ShowProtectRegister();
   }
@@ -289,9 +291,9 @@ void ProtectionPanel::ClearProtection() {
 
 void ProtectionPanel::OnEdited(const QString& text) {
   const std::string typed = text.toStdString();
-  if (workbench_.chip.config_kind == 5) {
+  if (workbench_.chip.config_kind == config_kind::kProtectRegister) {
     ApplyProtectAddressText(typed, workbench_.config_block);
-  } else if (workbench_.chip.config_kind == 130) {
+  } else if (workbench_.chip.config_kind == config_kind::kPic18) {
     ApplyPic18UserIdText(typed, workbench_.config_block);
     Q_EMIT UserIdChanged();
   }
