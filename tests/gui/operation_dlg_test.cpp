@@ -160,7 +160,7 @@ class OperationDlgTest : public QObject {
     QCOMPARE(Control<QLineEdit>(program.get(), COperationDlg::kEndEditId)->text(), QString("000000FF"));
     QVERIFY(!RunOk(*program));
     QCOMPARE(std::vector<std::uint8_t>(b.ChipCode().begin(), b.ChipCode().begin() + 0x100), written);
-    QCOMPARE(StatusText(*program), QString(OperationText(91, kLanguageEnglish)));
+    QCOMPARE(StatusText(*program), QString(OperationText(texts::kProgramOk, kLanguageEnglish)));
     QCOMPARE(StatusColours(*program), std::make_pair(COperationDlg::kStatusText, COperationDlg::kStatusBackground));
     QVERIFY(LogLines(*program).contains("Programming Successful! "));
     // The dialog stays open with its buttons back for another run.
@@ -176,7 +176,7 @@ class OperationDlgTest : public QObject {
     QSignalSpy config(read.get(), &COperationDlg::ConfigChangedRequested);
     QVERIFY(!RunOk(*read));
     QCOMPARE(b.CodeCopy(), written);
-    QCOMPARE(StatusText(*read), QString(OperationText(90, kLanguageEnglish)));
+    QCOMPARE(StatusText(*read), QString(OperationText(texts::kReadOk, kLanguageEnglish)));
     QTRY_COMPARE(refresh.count(), 1);
     QTRY_COMPARE(config.count(), 1);
     QVERIFY(read->grab().save(QStringLiteral(BRENVO_ARTEFACT_DIR "/operation_dialog.png")));

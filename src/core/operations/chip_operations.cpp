@@ -62,7 +62,7 @@ class Run {
   void FuseVerify(bool blank_check);
 
  private:
-  const char* T(int number) const { return OperationText(number, lang_); }
+  const char* T(OperationTextId id) const { return OperationText(id, lang_); }
   const char* T(const Bilingual& text) const { return Pick(text, lang_); }
 
   void Status(const std::string& text) {
@@ -83,7 +83,7 @@ class Run {
     }
     return state_.StopFlag;
   }
-  void StopTransfer(int step_text) { Stop(Format(T(kTransferFailed), T(step_text))); }
+  void StopTransfer(OperationTextId step_text) { Stop(Format(T(kTransferFailed), T(step_text))); }
   // Ends a writing operation; a close that was not confirmed fails it.
   void CloseAfterWrite() {
     if (stopped()) {
@@ -147,18 +147,18 @@ class Run {
   // returns false to end the loop; polls the status after blocks 0, 20, 40 ...
   // when `poll`. False once stopped or ended.
   template <class Sink>
-  bool ReadCodeBlocks(int step_text, bool poll, Sink&& sink);
+  bool ReadCodeBlocks(OperationTextId step_text, bool poll, Sink&& sink);
   // Reads the data area in blocks of min(n, data_size), the tail included.
   template <class Sink>
-  bool ReadDataBlocks(int step_text, std::uint32_t n, Sink&& sink);
+  bool ReadDataBlocks(OperationTextId step_text, std::uint32_t n, Sink&& sink);
   // Reads one register reply (configuration, user ID, lock); the payload, or
   // nothing (and stopped) when fewer than 7 bytes came back.
-  bool ReadRegister(std::size_t command_length, std::size_t reply_length, int step_text,
+  bool ReadRegister(std::size_t command_length, std::size_t reply_length, OperationTextId step_text,
                     std::span<const std::uint8_t>& payload);
 
   bool EraseForProgram();
   bool BlankCheckForProgram();
-  bool ScanCode(int step_text);
+  bool ScanCode(OperationTextId step_text);
   bool ScanData();
   bool ScanExtra(bool reopen_first);
   bool ScanUserId();
@@ -182,7 +182,7 @@ class Run {
 };
 
 template <class Sink>
-bool Run::ReadCodeBlocks(int step_text, bool poll, Sink&& sink) {
+bool Run::ReadCodeBlocks(OperationTextId step_text, bool poll, Sink&& sink) {
   const std::uint32_t n = ReadBlockSize();
   for (const TransferBlock& block : CodeBlocks(chip_, n, Reserved())) {
     r_.StepProgress();
@@ -198,7 +198,7 @@ bool Run::ReadCodeBlocks(int step_text, bool poll, Sink&& sink) {
 }
 
 template <class Sink>
-bool Run::ReadDataBlocks(int step_text, std::uint32_t n, Sink&& sink) {
+bool Run::ReadDataBlocks(OperationTextId step_text, std::uint32_t n, Sink&& sink) {
   const std::uint32_t size = chip_.data_size;
   const std::uint32_t m = std::min(n, size);
   if (m == 0) return true;
@@ -216,7 +216,7 @@ bool Run::ReadDataBlocks(int step_text, std::uint32_t n, Sink&& sink) {
   return true;
 }
 
-bool Run::ReadRegister(std::size_t command_length, std::size_t reply_length, int step_text,
+bool Run::ReadRegister(std::size_t command_length, std::size_t reply_length, OperationTextId step_text,
                        std::span<const std::uint8_t>& payload) {
   const int got = Exchange(command_length, reply_length);
   if (got < static_cast<int>(kRegisterPayloadOffset)) {
@@ -232,15 +232,16 @@ bool Run::ReadRegister(std::size_t command_length, std::size_t reply_length, int
 void Run::Read() {
   Clock::time_point t;
   if (req_.areas.code) {
-    Status(T(62));
+    Status(T(texts::kReadingCode));
     t = Clock::now();
     wb_.buffers.CodeMarks.Fill(0, wb_.buffers.CodeFillLength, 0);
     r_.SetProgressRange(0, CodeProgressRange(chip_, Reserved()));
     r_.SetProgressStep(ReadBlockSize());
-    const bool ok = ReadCodeBlocks(62, true, [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-      CopyInto(Code(), offset, bytes);
-      return true;
-    });
+    const bool ok = ReadCodeBlocks(texts::kReadingCode, true,
+                                   [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+                                     CopyInto(Code(), offset, bytes);
+                                     return true;
+                                   });
     if (ok) {
       r_.SetProgressPosition(0);
       LogTime("Read Code...Time: ", t);
@@ -248,54 +249,55 @@ void Run::Read() {
     }
   }
   if (!stopped() && req_.areas.data && chip_.data_size != 0) {
-    Status(T(63));
+    Status(T(texts::kReadingData));
     t = Clock::now();
     std::fill_n(wb_.buffers.DataMarks.data(), kFixedAreaSize, 0);
     const std::uint32_t m = std::min(ReadBlockSize(), chip_.data_size);
     r_.SetProgressRange(0, chip_.data_size);
     r_.SetProgressStep(m);
-    if (ReadDataBlocks(63, ReadBlockSize(), [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-          CopyInto(Data(), offset, bytes);
-          return true;
-        })) {
+    if (ReadDataBlocks(texts::kReadingData, ReadBlockSize(),
+                       [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+                         CopyInto(Data(), offset, bytes);
+                         return true;
+                       })) {
       r_.SetProgressPosition(0);
       LogTime("Read Data...Time: ", t);
     }
   }
   std::span<const std::uint8_t> payload;
   if (!stopped() && req_.areas.config) {
-    Status(T(64));
+    Status(T(texts::kReadingConfig));
     t = Clock::now();
     if (ReadRegister(EncodeReadConfig(Cmd(), static_cast<std::uint16_t>(wb_.config.ConfigUnitCount), chip_.code_size),
-                     kRegisterReplySize, 64, payload)) {
+                     kRegisterReplySize, texts::kReadingConfig, payload)) {
       // The payload goes to the start of the configuration block.
       std::copy_n(payload.begin(), std::min(payload.size(), kConfigBlockSize), wb_.config_block.bytes.begin());
       LogTime("Read Cfg...Time: ", t);
     }
   }
   if (!stopped() && req_.areas.user_id) {
-    Status(T(67));
+    Status(T(texts::kReadingUserId));
     t = Clock::now();
-    if (ReadRegister(EncodeReadUserId(Cmd()), kRegisterReplySize, 67, payload)) {
+    if (ReadRegister(EncodeReadUserId(Cmd()), kRegisterReplySize, texts::kReadingUserId, payload)) {
       std::copy_n(payload.begin(), std::min<std::size_t>(payload.size(), 32), wb_.config_block.user_id().begin());
       LogElapsed("Read USER ID ......", t);
     }
   }
   if (!stopped() && req_.areas.lock) {
-    Status(T(65));
+    Status(T(texts::kReadingLock));
     t = Clock::now();
-    if (ReadRegister(EncodeReadLock(Cmd()), kRegisterReplySize, 65, payload)) {
+    if (ReadRegister(EncodeReadLock(Cmd()), kRegisterReplySize, texts::kReadingLock, payload)) {
       std::copy_n(payload.begin(), std::min<std::size_t>(payload.size(), 32), wb_.config_block.lock().begin());
       LogElapsed("Read Lock bits ......", t);
     }
   }
   if (!stopped() && req_.areas.extra && chip_.extra_size != 0) {
-    Status(T(66));
+    Status(T(texts::kReadingUserRow));
     t = Clock::now();
     std::fill_n(wb_.buffers.ExtraMarks.data(), kFixedAreaSize, 0);
     const int got = Exchange(EncodeReadUserRow(Cmd(), 0, 64), 64);
     if (got < 0) {
-      StopTransfer(66);
+      StopTransfer(texts::kReadingUserRow);
     } else {
       CopyInto(Extra(), 0, Reply(got));
       LogElapsed("Read User row ......", t);
@@ -307,7 +309,7 @@ void Run::Read() {
     Status(stop_message_);
     r_.Log(T(kReadStopped));
   } else {
-    Status(T(90));
+    Status(T(texts::kReadOk));
     r_.Log(T(kReadFinished));
   }
   r_.RefreshBufferView();
@@ -316,7 +318,7 @@ void Run::Read() {
 
 // ---------------------------------------------------------------- blank checks
 
-bool Run::ScanCode(int step_text) {
+bool Run::ScanCode(OperationTextId step_text) {
   std::string message;
   const CompareSetup setup = Setup();
   r_.SetProgressRange(0, CodeProgressRange(chip_, Reserved()));
@@ -334,10 +336,11 @@ bool Run::ScanData() {
   const std::uint32_t m = std::min(ReadBlockSize(), chip_.data_size);
   r_.SetProgressRange(0, chip_.data_size);
   r_.SetProgressStep(m);
-  ReadDataBlocks(81, ReadBlockSize(), [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-    if (!ScanBlank(setup, bytes, AreaKind::kData, offset, message, r_)) Stop(message, false);
-    return true;
-  });
+  ReadDataBlocks(texts::kBlankCheckingData, ReadBlockSize(),
+                 [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+                   if (!ScanBlank(setup, bytes, AreaKind::kData, offset, message, r_)) Stop(message, false);
+                   return true;
+                 });
   return !stopped();
 }
 
@@ -351,7 +354,7 @@ bool Run::ScanExtra(bool reopen_first) {
     r_.StepProgress();
     const int got = Exchange(EncodeReadUserRow(Cmd(), offset, 64), 64);
     if (got < 0) {
-      StopTransfer(82);
+      StopTransfer(texts::kBlankCheckingUserRow);
       return false;
     }
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(got), chip_.extra_size - offset);
@@ -365,7 +368,7 @@ bool Run::ScanExtra(bool reopen_first) {
 
 bool Run::ScanUserId() {
   std::span<const std::uint8_t> payload;
-  if (!ReadRegister(EncodeReadUserId(Cmd()), kRegisterReplySize, 83, payload)) return false;
+  if (!ReadRegister(EncodeReadUserId(Cmd()), kRegisterReplySize, texts::kBlankCheckingUserId, payload)) return false;
   std::string message;
   if (!ScanBlank(Setup(), payload.first(std::min<std::size_t>(payload.size(), 32)), AreaKind::kUserId, 0, message,
                  r_)) {
@@ -378,26 +381,26 @@ bool Run::ScanUserId() {
 void Run::BlankCheck() {
   Clock::time_point t;
   if (req_.areas.code) {
-    Status(T(80));
+    Status(T(texts::kBlankCheckingCode));
     t = Clock::now();
-    if (ScanCode(80)) {
+    if (ScanCode(texts::kBlankCheckingCode)) {
       r_.SetProgressPosition(0);
       LogElapsed("Check CODE MEMORY empty......", t);
       Reopen();
     }
   }
   if (!stopped() && req_.areas.data && chip_.data_size != 0) {
-    Status(T(81));
+    Status(T(texts::kBlankCheckingData));
     t = Clock::now();
     if (ScanData()) LogElapsed("Check Data MEMORY empty......", t);
   }
   if (!stopped() && req_.areas.extra && chip_.extra_size != 0) {
-    Status(T(82));
+    Status(T(texts::kBlankCheckingUserRow));
     t = Clock::now();
     if (ScanExtra(false)) LogElapsed("Check User Row empty......", t);
   }
   if (!stopped() && req_.areas.user_id) {
-    Status(T(83));
+    Status(T(texts::kBlankCheckingUserId));
     t = Clock::now();
     if (ScanUserId()) LogElapsed("Check USER ID empty......", t);
   }
@@ -407,7 +410,7 @@ void Run::BlankCheck() {
     r_.Beep();
     Status(stop_message_);
   } else {
-    Status(T(94));
+    Status(T(texts::kDeviceBlank));
   }
 }
 
@@ -427,15 +430,16 @@ void Run::Verify() {
     }
   };
   if (req_.areas.code) {
-    Status(T(74));
+    Status(T(texts::kVerifyingCode));
     t = Clock::now();
     r_.SetProgressRange(0, CodeProgressRange(chip_, Reserved()));
     r_.SetProgressStep(ReadBlockSize());
     const std::span<std::uint8_t> marks = Marks(kAreaCode);
-    ReadCodeBlocks(74, false, [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-      compare(Window(Code(), offset, bytes.size()), bytes, AreaKind::kCode, offset, marks);
-      return !user_stop;  // a stop by the user ends the comparisons; the count is the result
-    });
+    ReadCodeBlocks(texts::kVerifyingCode, false,
+                   [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+                     compare(Window(Code(), offset, bytes.size()), bytes, AreaKind::kCode, offset, marks);
+                     return !user_stop;  // a stop by the user ends the comparisons; the count is the result
+                   });
     if (!stopped() && !user_stop) {
       LogTime("Verify Code...Time: ", t);
       ChipReset();
@@ -443,16 +447,17 @@ void Run::Verify() {
   }
   std::span<const std::uint8_t> payload;
   if (!stopped() && !user_stop && req_.areas.data && chip_.data_size != 0) {
-    Status(T(75));
+    Status(T(texts::kVerifyingData));
     t = Clock::now();
     const std::uint32_t m = std::min(ReadBlockSize(), chip_.data_size);
     r_.SetProgressRange(0, chip_.data_size);
     r_.SetProgressStep(m);
     const std::span<std::uint8_t> marks = Marks(kAreaData);
-    ReadDataBlocks(75, ReadBlockSize(), [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-      compare(Window(Data(), offset, bytes.size()), bytes, AreaKind::kData, offset, marks);
-      return !user_stop;
-    });
+    ReadDataBlocks(texts::kVerifyingData, ReadBlockSize(),
+                   [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+                     compare(Window(Data(), offset, bytes.size()), bytes, AreaKind::kData, offset, marks);
+                     return !user_stop;
+                   });
     if (!stopped() && !user_stop) {
       LogTime("Verify Data...Time: ", t);
       r_.SetProgressPosition(0);
@@ -460,14 +465,14 @@ void Run::Verify() {
   }
   if (!stopped() && !user_stop && req_.areas.extra && chip_.extra_size != 0) {
     std::fill_n(wb_.buffers.ExtraMarks.data(), kFixedAreaSize, 0);
-    Status(T(78));
+    Status(T(texts::kVerifyingUserRow));
     t = Clock::now();
     const std::span<std::uint8_t> marks = Marks(kAreaExtra);
     // The whole extra area, 64 bytes per transfer.
     for (std::uint32_t offset = 0; offset < chip_.extra_size && !user_stop && !stopped(); offset += 64) {
       const int got = Exchange(EncodeReadUserRow(Cmd(), offset, 64), 64);
       if (got < 0) {
-        StopTransfer(78);
+        StopTransfer(texts::kVerifyingUserRow);
         break;
       }
       const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(got), chip_.extra_size - offset);
@@ -476,11 +481,11 @@ void Run::Verify() {
     if (!stopped() && !user_stop) LogElapsed("Verify User row ......", t);
   }
   if (!stopped() && !user_stop && req_.areas.config) {
-    Status(T(76));
+    Status(T(texts::kVerifyingConfig));
     t = Clock::now();
     if (ReadRegister(
             EncodeReadConfig(Cmd(), static_cast<std::uint16_t>(wb_.config.ConfigWriteCount), chip_.code_size),
-            kRegisterReplySize, 76, payload)) {
+            kRegisterReplySize, texts::kVerifyingConfig, payload)) {
       const auto config = wb_.config_block.config();
       const std::size_t n = std::min(payload.size(), config.size());
       compare(std::span<const std::uint8_t>(config.data(), n), payload.first(n), AreaKind::kConfig, 0, {});
@@ -488,9 +493,9 @@ void Run::Verify() {
     }
   }
   if (!stopped() && !user_stop && req_.areas.user_id) {
-    Status(T(79));
+    Status(T(texts::kVerifyingUserId));
     t = Clock::now();
-    if (ReadRegister(EncodeReadUserId(Cmd()), kRegisterReplySize, 79, payload)) {
+    if (ReadRegister(EncodeReadUserId(Cmd()), kRegisterReplySize, texts::kVerifyingUserId, payload)) {
       const auto user_id = wb_.config_block.user_id();
       const std::size_t n = std::min(payload.size(), user_id.size());
       compare(std::span<const std::uint8_t>(user_id.data(), n), payload.first(n), AreaKind::kUserId, 0, {});
@@ -498,9 +503,9 @@ void Run::Verify() {
     }
   }
   if (!stopped() && !user_stop && req_.areas.lock) {
-    Status(T(77));
+    Status(T(texts::kVerifyingLock));
     t = Clock::now();
-    if (ReadRegister(EncodeReadLock(Cmd()), kRegisterReplySize, 77, payload)) {
+    if (ReadRegister(EncodeReadLock(Cmd()), kRegisterReplySize, texts::kVerifyingLock, payload)) {
       const auto lock = wb_.config_block.lock();
       const std::size_t n = std::min(payload.size(), lock.size());
       compare(std::span<const std::uint8_t>(lock.data(), n), payload.first(n), AreaKind::kLock, 0, {});
@@ -512,11 +517,11 @@ void Run::Verify() {
   if (stopped()) {
     Status(stop_message_);
   } else if (count == 0) {
-    Status(T(93));
+    Status(T(texts::kVerifyOk));
     r_.Log(T(kVerifyFinished));
   } else {
     state_.StopFlag = true;
-    Status(Format("%s%d", T(84), static_cast<int>(count)));
+    Status(Format("%s%d", T(texts::kVerifyDifferences), static_cast<int>(count)));
     r_.Beep();
   }
   r_.RefreshBufferView();
@@ -525,7 +530,7 @@ void Run::Verify() {
 // ---------------------------------------------------------------- Erase
 
 void Run::Erase() {
-  Status(T(61));
+  Status(T(texts::kErasing));
   const Clock::time_point t = Clock::now();
   r_.SetProgressRange(0, 100);
   r_.SetProgressStep(1);
@@ -540,7 +545,7 @@ void Run::Erase() {
     state_.StopFlag = true;
     Status(T(kDeviceNotAvailableText));
   } else {
-    Status(T(92));
+    Status(T(texts::kEraseOk));
   }
   LogTime("Erase chip..Time: ", t);
 }
@@ -548,7 +553,7 @@ void Run::Erase() {
 // ---------------------------------------------------------------- Program
 
 bool Run::EraseForProgram() {
-  Status(T(61));
+  Status(T(texts::kErasing));
   const Clock::time_point t = Clock::now();
   r_.SetProgressRange(0, 100);
   r_.SetProgressStep(1);
@@ -559,7 +564,7 @@ bool Run::EraseForProgram() {
   r_.StopTimedStepping();
   r_.SetProgressPosition(100);
   if (got < 0) {
-    StopTransfer(61);
+    StopTransfer(texts::kErasing);
     return false;
   }
   LogTime("Erase chip..Time: ", t);
@@ -568,24 +573,24 @@ bool Run::EraseForProgram() {
 
 bool Run::BlankCheckForProgram() {
   Clock::time_point t = Clock::now();
-  Status(T(80));
-  if (!ScanCode(80)) return false;
+  Status(T(texts::kBlankCheckingCode));
+  if (!ScanCode(texts::kBlankCheckingCode)) return false;
   LogElapsed("Check CODE MEMORY empty......", t);
   if (req_.areas.data && chip_.data_size != 0) {
     if (!Reopen()) return false;
-    Status(T(81));
+    Status(T(texts::kBlankCheckingData));
     t = Clock::now();
     if (!ScanData()) return false;
     LogElapsed("Check Data MEMORY empty......", t);
   }
   if (req_.areas.extra && chip_.extra_size != 0 && (chip_.flags & chip_flags::kNoExtraReadBack) == 0) {
-    Status(T(82));
+    Status(T(texts::kBlankCheckingUserRow));
     t = Clock::now();
     if (!ScanExtra(true)) return false;
     LogElapsed("Check User Row empty......", t);
   }
   if (req_.areas.user_id) {
-    Status(T(83));
+    Status(T(texts::kBlankCheckingUserId));
     t = Clock::now();
     if (!ScanUserId()) return false;
     LogElapsed("Check USER ID empty......", t);
@@ -594,7 +599,7 @@ bool Run::BlankCheckForProgram() {
 }
 
 void Run::ProgramCode() {
-  Status(T(68));
+  Status(T(texts::kProgrammingCode));
   Clock::time_point t = Clock::now();
   const std::uint32_t p = chip_.write_block;
   const bool words = IsWordDisplay(chip_);
@@ -612,7 +617,7 @@ void Run::ProgramCode() {
   r_.SetProgressRange(0, count + reserved.start - reserved.end);
   r_.SetProgressStep(p);
   if (p == 0) {
-    StopTransfer(68);
+    StopTransfer(texts::kProgrammingCode);
     return;
   }
   const std::uint32_t pages = count / p;
@@ -635,7 +640,7 @@ void Run::ProgramCode() {
                                                  : static_cast<std::uint32_t>(start);
     r_.StepProgress();
     if (Exchange(EncodeWriteCode(Cmd(), address, page), 0) < 0) {
-      StopTransfer(68);
+      StopTransfer(texts::kProgrammingCode);
       return;
     }
     if (PollsAfter(h) && !Poll()) return;
@@ -647,7 +652,7 @@ void Run::ProgramCode() {
     if (start + rest <= capacity) {
       const std::uint32_t address = word_addressed ? static_cast<std::uint32_t>(start / 2) : static_cast<std::uint32_t>(start);
       if (Exchange(EncodeWriteCode(Cmd(), address, Window(Code(), start, rest)), 0) < 0) {
-        StopTransfer(68);
+        StopTransfer(texts::kProgrammingCode);
         return;
       }
     }
@@ -656,19 +661,20 @@ void Run::ProgramCode() {
   LogTime("Programme Code..Time: ", t);
   if (!Reopen()) return;
   if (req_.options.verify_after) {
-    Status(T(74));
+    Status(T(texts::kVerifyingCode));
     t = Clock::now();
     std::string message;
     const CompareSetup setup = Setup();
     r_.SetProgressRange(0, CodeProgressRange(chip_, reserved));
     r_.SetProgressStep(ReadBlockSize());
-    ReadCodeBlocks(74, false, [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-      if (!CompareFirst(setup, Window(Code(), offset, bytes.size()), bytes, AreaKind::kCode, offset, message,
-                        r_)) {
-        Stop(message, false);
-      }
-      return true;
-    });
+    ReadCodeBlocks(texts::kVerifyingCode, false,
+                   [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+                     if (!CompareFirst(setup, Window(Code(), offset, bytes.size()), bytes, AreaKind::kCode,
+                                       offset, message, r_)) {
+                       Stop(message, false);
+                     }
+                     return true;
+                   });
     if (stopped()) return;
     LogTime("Verify Code...Time: ", t);
     r_.SetProgressPosition(0);
@@ -677,7 +683,7 @@ void Run::ProgramCode() {
 }
 
 void Run::ProgramData() {
-  Status(T(69));
+  Status(T(texts::kProgrammingData));
   Clock::time_point t = Clock::now();
   const std::uint32_t size = chip_.data_size;
   const std::uint32_t m = std::min(chip_.write_block, size);
@@ -689,7 +695,7 @@ void Run::ProgramData() {
     const std::uint32_t length = std::min(m, size - offset);
     r_.StepProgress();
     if (Exchange(EncodeWriteData(Cmd(), DataAddress(chip_, offset), Window(Data(), offset, length)), 0) < 0) {
-      StopTransfer(69);
+      StopTransfer(texts::kProgrammingData);
       return;
     }
     if (stopped()) return;
@@ -698,26 +704,27 @@ void Run::ProgramData() {
   LogTime("Programme Data..Time: ", t);
   if (!req_.options.verify_after) return;
   if (!Reopen()) return;
-  Status(T(75));
+  Status(T(texts::kVerifyingData));
   t = Clock::now();
   std::string message;
   const CompareSetup setup = Setup();
   r_.SetProgressRange(0, size);
   r_.SetProgressStep(std::min(ReadBlockSize(), size));
-  ReadDataBlocks(75, ReadBlockSize(), [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-    if (!CompareFirst(setup, Window(Data(), offset, bytes.size()), bytes, AreaKind::kData, offset, message,
-                      r_)) {
-      Stop(message, false);
-    }
-    return true;
-  });
+  ReadDataBlocks(texts::kVerifyingData, ReadBlockSize(),
+                 [&](std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+                   if (!CompareFirst(setup, Window(Data(), offset, bytes.size()), bytes, AreaKind::kData,
+                                     offset, message, r_)) {
+                     Stop(message, false);
+                   }
+                   return true;
+                 });
   if (stopped()) return;
   LogTime("Verify Data...Time: ", t);
   r_.SetProgressPosition(0);
 }
 
 void Run::ProgramExtra() {
-  Status(T(72));
+  Status(T(texts::kProgrammingUserRow));
   Clock::time_point t = Clock::now();
   const std::uint32_t size = std::min<std::uint32_t>(chip_.extra_size, kFixedAreaSize);
   r_.SetProgressRange(0, size);
@@ -733,21 +740,21 @@ void Run::ProgramExtra() {
     StoreU16(&Cmd()[kCmdLength], static_cast<std::uint16_t>(length));
     r_.StepProgress();
     if (Exchange(n, 0) < 0) {
-      StopTransfer(72);
+      StopTransfer(texts::kProgrammingUserRow);
       return;
     }
     if (stopped()) return;
   }
   LogElapsed("Programming User row......", t);
   if (!req_.options.verify_after || (chip_.flags & chip_flags::kNoExtraReadBack) != 0) return;
-  Status(T(78));
+  Status(T(texts::kVerifyingUserRow));
   t = Clock::now();
   std::string message;
   const CompareSetup setup = Setup();
   for (std::uint32_t offset = 0; offset < size; offset += 64) {
     const int got = Exchange(EncodeReadUserRow(Cmd(), offset, 64), 64);
     if (got < 0) {
-      StopTransfer(78);
+      StopTransfer(texts::kVerifyingUserRow);
       return;
     }
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(got), size - offset);
@@ -761,18 +768,18 @@ void Run::ProgramExtra() {
 }
 
 void Run::ProgramUserId() {
-  Status(T(73));
+  Status(T(texts::kProgrammingUserId));
   Clock::time_point t = Clock::now();
   if (Exchange(EncodeWriteUserId(Cmd(), wb_.config_block.user_id()), 0) < 0) {
-    StopTransfer(73);
+    StopTransfer(texts::kProgrammingUserId);
     return;
   }
   LogElapsed("Programming User ID......", t);
   if (!req_.options.verify_after) return;
-  Status(T(79));
+  Status(T(texts::kVerifyingUserId));
   t = Clock::now();
   std::span<const std::uint8_t> payload;
-  if (!ReadRegister(EncodeReadUserId(Cmd()), 39, 79, payload)) return;
+  if (!ReadRegister(EncodeReadUserId(Cmd()), 39, texts::kVerifyingUserId, payload)) return;
   std::string message;
   const auto user_id = wb_.config_block.user_id();
   const std::size_t n = std::min(payload.size(), user_id.size());
@@ -785,19 +792,19 @@ void Run::ProgramUserId() {
 }
 
 void Run::ProgramConfig() {
-  Status(T(70));
+  Status(T(texts::kProgrammingConfig));
   Clock::time_point t = Clock::now();
   const auto count = static_cast<std::uint16_t>(wb_.config.ConfigWriteCount);
   if (Exchange(EncodeWriteConfig(Cmd(), count, chip_.code_size, wb_.config_block.config()), 0) < 0) {
-    StopTransfer(70);
+    StopTransfer(texts::kProgrammingConfig);
     return;
   }
   LogTime("Programme Cfg..Time: ", t);
   if (!req_.options.verify_after || (chip_.flags & chip_flags::kNoConfigReadBack) != 0) return;
-  Status(T(76));
+  Status(T(texts::kVerifyingConfig));
   t = Clock::now();
   std::span<const std::uint8_t> payload;
-  if (!ReadRegister(EncodeReadConfig(Cmd(), count, chip_.code_size), kRegisterReplySize, 76, payload)) return;
+  if (!ReadRegister(EncodeReadConfig(Cmd(), count, chip_.code_size), kRegisterReplySize, texts::kVerifyingConfig, payload)) return;
   std::string message;
   const auto config = wb_.config_block.config();
   const std::size_t n = std::min(payload.size(), config.size());
@@ -810,18 +817,18 @@ void Run::ProgramConfig() {
 }
 
 void Run::ProgramLock() {
-  Status(T(71));
+  Status(T(texts::kProgrammingLock));
   Clock::time_point t = Clock::now();
   if (Exchange(EncodeWriteLock(Cmd(), wb_.config_block.lock().first(3)), 0) < 0) {
-    StopTransfer(71);
+    StopTransfer(texts::kProgrammingLock);
     return;
   }
   LogElapsed("Programming Lock bits......", t);
   if (!req_.options.verify_after || (chip_.flags & chip_flags::kNoLockReadBack) != 0) return;
-  Status(T(77));
+  Status(T(texts::kVerifyingLock));
   t = Clock::now();
   std::span<const std::uint8_t> payload;
-  if (!ReadRegister(EncodeReadLock(Cmd()), kRegisterReplySize, 77, payload)) return;
+  if (!ReadRegister(EncodeReadLock(Cmd()), kRegisterReplySize, texts::kVerifyingLock, payload)) return;
   std::string message;
   const auto lock = wb_.config_block.lock();
   const std::size_t n = std::min(payload.size(), lock.size());
@@ -839,7 +846,7 @@ void Run::Program() {
   if (!stopped() && o.blank_check_before) BlankCheckForProgram();
   if (!stopped() && o.unprotect_before) {
     if (Exchange(EncodeProtectionOff(Cmd()), 0) < 0) {
-      StopTransfer(68);
+      StopTransfer(texts::kProgrammingCode);
     } else {
       r_.Log("Software Data Protection Disable......OK!");
     }
@@ -852,7 +859,7 @@ void Run::Program() {
   if (!stopped() && req_.areas.lock) ProgramLock();
   if (!stopped() && o.protect_after) {
     if (Exchange(EncodeProtectionOn(Cmd()), 0) < 0) {
-      StopTransfer(71);
+      StopTransfer(texts::kProgrammingLock);
     } else {
       r_.Log("Software Data Protection Enable......OK!");
     }
@@ -860,7 +867,7 @@ void Run::Program() {
   r_.SetProgressPosition(0);
   if (o.auto_serial) FinishProgramSerial(wb_, state_.serial, stopped(), r_);
   CloseAfterWrite();
-  Status(stopped() ? stop_message_ : std::string(T(91)));
+  Status(stopped() ? stop_message_ : std::string(T(texts::kProgramOk)));
   r_.Log(T(stopped() ? kProgramStopped : kProgramSuccessful));
   r_.RefreshBufferView();
 }
@@ -869,7 +876,7 @@ void Run::Program() {
 
 void Run::FuseRead() {
   const PldRowRecord* g = PldRowTable(chip_.variant);
-  Status(T(62));
+  Status(T(texts::kReadingCode));
   const Clock::time_point t = Clock::now();
   wb_.buffers.CodeMarks.Fill(0, wb_.buffers.CodeFillLength, 0);
   if (g != nullptr && g->row_fuses > 0) {
@@ -882,7 +889,7 @@ void Run::FuseRead() {
       r_.StepProgress();
       const int got = Exchange(EncodeReadRow(Cmd(), fuses, row, arch), kRowReplySize);
       if (got < 0) {
-        StopTransfer(62);
+        StopTransfer(texts::kReadingCode);
         return {};
       }
       return UnpackRowBits(Reply(got), fuses);
@@ -904,7 +911,7 @@ void Run::FuseRead() {
   LogElapsed("Read Fuse bits ......", t);
   r_.SetProgressPosition(0);
   CloseTransaction(ch_);
-  Status(stopped() ? stop_message_ : std::string(T(90)));
+  Status(stopped() ? stop_message_ : std::string(T(texts::kReadOk)));
   r_.RefreshBufferView();
   r_.ConfigChanged();
 }
@@ -939,8 +946,8 @@ std::vector<RowPlan> FuseRows(const PldRowRecord& g, std::uint32_t code_size) {
 
 void Run::FuseVerify(bool blank_check) {
   const PldRowRecord* g = PldRowTable(chip_.variant);
-  std::string result = T(blank_check ? 94 : 93);
-  Status(T(blank_check ? 80 : 74));
+  std::string result = T(blank_check ? texts::kDeviceBlank : texts::kVerifyOk);
+  Status(T(blank_check ? texts::kBlankCheckingCode : texts::kVerifyingCode));
   const Clock::time_point t = Clock::now();
   if (g != nullptr && g->row_fuses > 0) {
     r_.SetProgressRange(0, chip_.code_size);
@@ -950,7 +957,7 @@ void Run::FuseVerify(bool blank_check) {
       const int got = Exchange(EncodeReadRow(Cmd(), static_cast<std::uint16_t>(row.fuses.size()), row.row, row.arch),
                                kRowReplySize);
       if (got < 0) {
-        StopTransfer(blank_check ? 80 : 74);
+        StopTransfer(blank_check ? texts::kBlankCheckingCode : texts::kVerifyingCode);
         break;
       }
       const auto bits = UnpackRowBits(Reply(got), row.fuses.size());
@@ -986,7 +993,7 @@ void Run::FuseProgram() {
   const OperationOptions& o = req_.options;
   Clock::time_point t;
   if (o.erase_before) {
-    Status(T(61));
+    Status(T(texts::kErasing));
     t = Clock::now();
     Exchange(EncodeEraseChip(Cmd(), static_cast<std::uint16_t>(wb_.config.ConfigWriteCount)), 0);
     r_.SetProgressRange(0, 30);
@@ -1001,7 +1008,7 @@ void Run::FuseProgram() {
     }
     r_.SetProgressPosition(32);
     if (got <= 0) {
-      StopTransfer(61);
+      StopTransfer(texts::kErasing);
     } else {
       LogElapsed("Erase chip ......", t);
       Reopen();
@@ -1009,13 +1016,13 @@ void Run::FuseProgram() {
   }
   if (!stopped() && req_.areas.code && g != nullptr && g->row_fuses > 0) {
     if (o.blank_check_before) {
-      Status(T(80));
+      Status(T(texts::kBlankCheckingCode));
       t = Clock::now();
       for (const RowPlan& row : FuseRows(*g, chip_.code_size)) {
         const int got = Exchange(EncodeReadRow(Cmd(), static_cast<std::uint16_t>(row.fuses.size()), row.row, row.arch),
                                  kRowReplySize);
         if (got < 0) {
-          StopTransfer(80);
+          StopTransfer(texts::kBlankCheckingCode);
           break;
         }
         const auto bits = UnpackRowBits(Reply(got), row.fuses.size());
@@ -1030,7 +1037,7 @@ void Run::FuseProgram() {
     }
     if (!stopped()) {
       wb_.buffers.CodeMarks.Fill(0, wb_.buffers.CodeFillLength, 0);
-      Status(T(68));
+      Status(T(texts::kProgrammingCode));
       t = Clock::now();
       r_.SetProgressRange(0, chip_.code_size);
       r_.SetProgressStep(static_cast<std::uint32_t>(g->row_fuses));
@@ -1041,7 +1048,7 @@ void Run::FuseProgram() {
         }
         r_.StepProgress();
         if (Exchange(EncodeWriteRow(Cmd(), row.row, bits, row.arch), 0) < 0) {
-          StopTransfer(68);
+          StopTransfer(texts::kProgrammingCode);
           break;
         }
         if (stopped()) break;
@@ -1050,13 +1057,13 @@ void Run::FuseProgram() {
         r_.SetProgressPosition(0);
         LogElapsed("Programing memory ......", t);
         if (Reopen() && o.verify_after) {
-          Status(T(74));
+          Status(T(texts::kVerifyingCode));
           t = Clock::now();
           for (const RowPlan& row : FuseRows(*g, chip_.code_size)) {
             const int got = Exchange(
                 EncodeReadRow(Cmd(), static_cast<std::uint16_t>(row.fuses.size()), row.row, row.arch), kRowReplySize);
             if (got < 0) {
-              StopTransfer(74);
+              StopTransfer(texts::kVerifyingCode);
               break;
             }
             const auto bits = UnpackRowBits(Reply(got), row.fuses.size());
@@ -1074,10 +1081,10 @@ void Run::FuseProgram() {
     }
   }
   if (!stopped() && req_.areas.lock && o.encrypt_chip) {
-    Status(T(71));
+    Status(T(texts::kProgrammingLock));
     t = Clock::now();
     if (Exchange(EncodeWriteLock(Cmd(), {}), 0) < 0) {
-      StopTransfer(71);
+      StopTransfer(texts::kProgrammingLock);
     } else {
       LogElapsed("Programming Lock bit ......", t);
     }
@@ -1085,7 +1092,7 @@ void Run::FuseProgram() {
   CloseAfterWrite();
   if (stopped()) r_.Beep();
   r_.Log(stopped() ? "Programming Stopped!" : "Programming Successful!");
-  Status(stopped() ? stop_message_ : std::string(T(91)));
+  Status(stopped() ? stop_message_ : std::string(T(texts::kProgramOk)));
 }
 
 bool IsProgrammable(const SelectedChip& chip) { return chip.protocol != 0 && !IsTestOnlyProtocol(chip.protocol); }
@@ -1219,7 +1226,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
     for (const std::string& line : check.verdict.log) reporter.Log(line);
     if (!check.verdict.match) {
       CloseTransaction(ch);
-      return fail(OperationText(110, lang), true);
+      return fail(OperationText(texts::kChipIdMismatch, lang), true);
     }
     const StepResult reopen = ReopenChip(ch, chip, wb.InterfaceByte);
     if (reopen.result != kChipReady) return fail(reopen.message, reopen.beep);
@@ -1237,7 +1244,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
     if (sum != wb.buffers.BufferSum) {
       CloseTransaction(ch);
       state.StopFlag = true;
-      reporter.ShowMessage(OperationText(116, lang));
+      reporter.ShowMessage(OperationText(texts::kChecksumMismatch, lang));
       return false;
     }
     wb.buffers.BufferSum = sum;
@@ -1254,7 +1261,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
         if (address >= area.size()) {
           CloseTransaction(ch);
           state.StopFlag = true;
-          reporter.ShowMessage(OperationText(115, lang));
+          reporter.ShowMessage(OperationText(texts::kCalibrationOutOfArea, lang));
           return false;
         }
         area[address] = wb.config_block.calib_value();

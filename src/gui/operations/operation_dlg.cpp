@@ -141,7 +141,7 @@ COperationDlg::~COperationDlg() {
   runner_.Join();
 }
 
-const char* COperationDlg::T(int number) const { return OperationText(number, workbench_.LanguageFlag); }
+const char* COperationDlg::T(OperationTextId id) const { return OperationText(id, workbench_.LanguageFlag); }
 
 QCheckBox* COperationDlg::Box(int id) const { return qobject_cast<QCheckBox*>(FindControl(this, id)); }
 
@@ -245,19 +245,21 @@ void COperationDlg::BuildControls() {
 
 void COperationDlg::ApplyCaptions() {
   const QString name = Qs(T(OperationNameText(code_)));
-  setWindowTitle(Qs(T(10)) + name);
-  area_group_->setTitle(name + Qs(T(11)));
+  setWindowTitle(Qs(T(texts::kTitleChip)) + name);
+  area_group_->setTitle(name + Qs(T(texts::kRangeSuffix)));
   ok_->setText(name);
-  cancel_->setText(Qs(T(100)));
-  start_label_->setText(Qs(T(14)));
-  end_label_->setText(Qs(T(15)));
-  zif_group_->setTitle(Qs(T(87)));
+  cancel_->setText(Qs(T(texts::kExit)));
+  start_label_->setText(Qs(T(texts::kStartAddress)));
+  end_label_->setText(Qs(T(texts::kEndAddress)));
+  zif_group_->setTitle(Qs(T(texts::kZifPosition)));
   const bool icsp = (workbench_.InterfaceByte & kInterfaceIcspBit) != 0;
   if (icsp) {
-    icsp_vcc_->setText(Qs(T(19)));
-    connection_->setText(Qs(T(18)));
+    icsp_vcc_->setText(Qs(T(texts::kSupplyVcc)));
+    connection_->setText(Qs(T(texts::kViewIcspConnection)));
   }
-  ShowStatus(Qs(T(icsp ? 17 : 16)) + Qs(T(12)) + name + Qs(T(13)), false);
+  ShowStatus(Qs(T(icsp ? texts::kConnectIcsp : texts::kPutChipInZif)) + Qs(T(texts::kThenClick)) + name +
+                 Qs(T(texts::kToStart)),
+             false);
 
   const SelectedChip& chip = workbench_.chip;
   const std::int32_t lang = workbench_.LanguageFlag;
@@ -287,10 +289,10 @@ void COperationDlg::ApplyAreaRules() {
   };
 
   if (IsSram(chip)) {
-    Box(kDataBoxId)->setText(Qs(T(50)));
-    Box(kConfigBoxId)->setText(Qs(T(51)));
-    Box(kUserIdBoxId)->setText(Qs(T(52)));
-    Box(kLockBoxId)->setText(Qs(T(53)));
+    Box(kDataBoxId)->setText(Qs(T(texts::kDataBus)));
+    Box(kConfigBoxId)->setText(Qs(T(texts::kAddressBus)));
+    Box(kUserIdBoxId)->setText(Qs(T(texts::kIncrease)));
+    Box(kLockBoxId)->setText(Qs(T(texts::kUnit)));
     set(kCodeBoxId, true, true, false);
     set(kDataBoxId, true, true);
     set(kConfigBoxId, true, true);
@@ -325,8 +327,8 @@ void COperationDlg::ApplyAreaRules() {
     } else {
       icsp_vcc_->hide();
       if ((chip.package & 0xFF) != 0) {
-        connection_->setText(Qs(T(119)));
-        adapter_label_->setText(Qs(T(118)) + Qs(AdapterNames(chip.package)));
+        connection_->setText(Qs(T(texts::kViewAdapter)));
+        adapter_label_->setText(Qs(T(texts::kUseAdapter)) + Qs(AdapterNames(chip.package)));
         adapter_label_->show();
         zif_shown = false;
       } else {

@@ -375,7 +375,8 @@ TEST(ChipOperations, AreasTheBuffersDoNotHoldAreNeverReached) {
     if (inside) {
       EXPECT_EQ(b.ChipArea(Area::kData)[address], 0x5A);
     } else {
-      EXPECT_EQ(b.reporter.messages, std::vector<std::string>{OperationText(115, 0)});
+      EXPECT_EQ(b.reporter.messages,
+                std::vector<std::string>{OperationText(texts::kCalibrationOutOfArea, 0)});
     }
   }
 }
