@@ -16,7 +16,7 @@
 
 #include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/testers/sram/sram_test.h"
 #include "gui/operations/area_captions.h"
 #include "gui/operations/mismatch_dlg.h"

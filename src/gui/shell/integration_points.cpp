@@ -4,8 +4,8 @@
 #include "core/config/config_model.h"
 #include "core/link/device_directory.h"
 #include "core/link/identity.h"
+#include "core/link/protocol.h"
 #include "core/operations/chip_operations.h"
-#include "core/operations/protocol.h"
 #include "core/projects/project_commands.h"
 
 namespace brenvo::gui {

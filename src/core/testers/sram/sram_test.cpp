@@ -53,7 +53,7 @@ std::size_t EncodeSramTestStart(std::span<std::uint8_t> block, const SramTestCho
   fields[kCmdPayload] = choice.address_bus ? 1 : 0;
   fields[kCmdPayload + 1] = choice.increase ? 1 : 0;
   fields[kCmdPayload + 2] = choice.unit ? 1 : 0;
-  return EncodeRawCommand(block, cmd::kWriteCode, kSramStartSize, fields);
+  return EncodeRawCommand(block, op::kWriteCode, kSramStartSize, fields);
 }
 
 std::chrono::milliseconds SramTimerPeriod(std::uint32_t code_size) {
