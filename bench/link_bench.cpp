@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/workbench.h"
 #include "emulator/chip_source.h"
 #include "emulator/emulator_server.h"

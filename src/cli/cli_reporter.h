@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "core/common/notifier.h"
+#include "core/link/protocol.h"
 #include "core/operations/operation_reporter.h"
-#include "core/operations/protocol.h"
 #include "core/workbench.h"
 
 namespace brenvo::cli {

@@ -14,6 +14,7 @@
 #include "cli/cli_reporter.h"
 #include "cli/stderr_notifier.h"
 #include "cli/verb.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_defaults.h"
 #include "core/config/protection_values.h"
 #include "core/operations/protection_commands.h"
@@ -123,17 +124,18 @@ int Run(cli::Context& ctx, const Options& o) {
   cli::ChooseLanguage(wb, o.lang);
   if (!cli::SelectChipByName(wb, o.chip, notifier)) return cli::kExitUsage;
   const std::uint8_t kind = wb.chip.config_kind;
-  const SectorLayout* layout = kind >= 2 && kind <= 4 ? FindSectorLayout(wb.chip.param_d) : nullptr;
+  const SectorLayout* layout =
+      config_kind::IsSectorProtect(kind) ? FindSectorLayout(wb.chip.param_d) : nullptr;
   const bool sectors = layout != nullptr && layout->count > 0;
-  const bool calibration = kind == 129 && AvrCalibrationByteCount(wb.chip.param_d) > 0;
-  if (!sectors && kind != 5 && !calibration) {
+  const bool calibration = kind == config_kind::kAvrFuses && AvrCalibrationByteCount(wb.chip.param_d) > 0;
+  if (!sectors && kind != config_kind::kProtectRegister && !calibration) {
     return Usage(std::string(wb.chip.Name()) +
                  " has no sector protection, protect register or calibration bytes");
   }
   const bool sector_work = !o.lock.empty() || !o.unlock.empty() || o.clear;
   if (sector_work && !sectors)
     return Usage("--lock, --unlock and --clear: only for chips with sector protection");
-  if ((!o.reg.empty() || !o.address.empty()) && kind != 5) {
+  if ((!o.reg.empty() || !o.address.empty()) && kind != config_kind::kProtectRegister) {
     return Usage("--register and --address: only for chips with a protect register");
   }
   if (!o.address.empty() &&
@@ -148,7 +150,7 @@ int Run(cli::Context& ctx, const Options& o) {
     return cli::kExitFailed;
   ProgrammerChannel& ch = *session.channel;
   if (sectors) return RunSectors(wb, ch, o, *layout);
-  if (kind == 5) return RunProtectRegister(wb, ch, o);
+  if (kind == config_kind::kProtectRegister) return RunProtectRegister(wb, ch, o);
   const ProtectionResult result = ReadCalibrationBytes(wb, ch);
   if (!result.ok) return Failed(result);
   std::printf("%s\n", CalibrationBytesText(result.bytes).c_str());

@@ -10,8 +10,8 @@
 #include "catalogue/algorithm_codes.h"
 #include "core/common/atomic_file.h"
 #include "core/common/little_endian.h"
+#include "core/link/protocol.h"
 #include "core/operations/pld_row_table.h"
-#include "core/operations/protocol.h"
 #include "emulator/config/config_cells.h"
 
 namespace brenvo::emu {
@@ -203,47 +203,47 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
   };
 
   switch (c[0]) {
-    case cmd::kIdentify:
+    case op::kIdentify:
       r.reply = Identify();
       break;
-    case cmd::kOpenTransaction:
+    case op::kOpenTransaction:
       sram_.Open(c);
       logic_.Reset();
       open_ = DecodeOpenHeader(c);
       write_failed_ = false;
       faults_.overcurrent_now = faults_.overcurrent_at_open;
       break;
-    case cmd::kCloseTransaction:
+    case op::kCloseTransaction:
       sram_.Close();
       self_test_.Release();
       logic_.Reset();
       open_.reset();
       close_event_ = true;
       break;
-    case cmd::kReadChipId:
+    case op::kReadChipId:
       r.reply = ChipIdReply();
       break;
     // The configuration, lock and user-ID cells keep what the chip's family
     // can hold (emulator/config/).
-    case cmd::kReadUserId: {
+    case op::kReadUserId: {
       const auto& a = area(Area::kUserId);
       r.reply = RegisterReply(std::span(a).first(std::min(a.size(), cells_.user_id.size)));
       break;
     }
-    case cmd::kWriteUserId:
+    case op::kWriteUserId:
       cells_.user_id.Write(area(Area::kUserId), payload(kUserIdAreaSize), kUserIdAreaSize);
       dirty_ = true;
       break;
-    case cmd::kReadConfig: {
+    case op::kReadConfig: {
       const auto& a = area(Area::kConfig);
       r.reply = RegisterReply(std::span(a).first(std::min(a.size(), cells_.ConfigBytes(length))));
       break;
     }
-    case cmd::kWriteConfig:
+    case op::kWriteConfig:
       cells_.config.Write(area(Area::kConfig), payload(kConfigAreaSize), cells_.ConfigBytes(length));
       dirty_ = true;
       break;
-    case cmd::kWriteUserRow: {
+    case op::kWriteUserRow: {
       auto& a = area(Area::kExtra);
       auto p = payload(length);
       for (std::size_t i = 0; i < p.size(); ++i) {
@@ -252,10 +252,10 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
       dirty_ = true;
       break;
     }
-    case cmd::kReadUserRow:
+    case op::kReadUserRow:
       r.reply = ReadArea(Area::kExtra, address, length);
       break;
-    case cmd::kWriteCode:
+    case op::kWriteCode:
       if (sram_.TestOpen()) {
         auto replies = sram_.Run(c, chip_, faults_.stuck);
         r.delay = replies.front().after;
@@ -268,7 +268,7 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
         WriteCode(word_addressed ? a * 2 : a, payload(length));
       }
       break;
-    case cmd::kReadCode:
+    case op::kReadCode:
       if (fuses) {
         r.reply = ReadRow(c);
       } else {
@@ -276,19 +276,19 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
         r.reply = ReadArea(Area::kCode, word_addressed ? a * 2 : a, length);
       }
       break;
-    case cmd::kEraseChip:
+    case op::kEraseChip:
       Erase();
       r.reply = std::vector<std::uint8_t>(kStatusReplySize, 0);
       r.delay = fuses || !chip_ ? std::chrono::microseconds(100000)
                                 : std::chrono::microseconds(10000 + chip_->code_size / 8);
       break;
-    case cmd::kReadData:
+    case op::kReadData:
       r.reply = ReadArea(Area::kData, data_offset(), length);
       break;
-    case cmd::kWriteData:
+    case op::kWriteData:
       WriteData(data_offset(), payload(length));
       break;
-    case cmd::kWriteLock:
+    case op::kWriteLock:
       if (fuses) {
         secured_ = true;
       } else {
@@ -296,60 +296,60 @@ Response EmulatedProgrammer::Handle(std::span<const std::uint8_t> c) {
       }
       dirty_ = true;
       break;
-    case cmd::kReadLock: {
+    case op::kReadLock: {
       const auto& a = area(Area::kLock);
       r.reply = RegisterReply(std::span(a).first(std::min(a.size(), cells_.lock.size)));
       break;
     }
-    case cmd::kReadSpecial:
+    case op::kReadSpecial:
       r.reply = chip_ && protection_.Handles(*chip_) ? protection_.Read(*chip_) : Special(length);
       break;
-    case cmd::kWriteSpecial:
+    case op::kWriteSpecial:
       if (chip_ && protection_.Handles(*chip_)) protection_.Write(*chip_, c);
       break;
-    case cmd::kProtectionOff:
+    case op::kProtectionOff:
       protection_on_ = false;
       break;
-    case cmd::kProtectionOn:
+    case op::kProtectionOn:
       protection_on_ = true;
       break;
-    case cmd::kClearProtection:
+    case op::kClearProtection:
       if (chip_) protection_.Clear(*chip_);
       r.reply = std::vector<std::uint8_t>(kStatusReplySize, 0);
       break;
-    case cmd::kFirmwareStart:
+    case op::kFirmwareStart:
       r.delay = boot_.Erase(At(c, 7), identity_.model);
       r.reply = std::vector<std::uint8_t>(kStatusReplySize, 0);
       break;
-    case cmd::kFirmwareBlock:
+    case op::kFirmwareBlock:
       boot_.Write(c);
       break;
-    case cmd::kReset:
+    case op::kReset:
       // The programmer leaves the bus and comes back in (or out of) its boot loader.
       open_.reset();
       boot_.Reset(identity_.model);
       r.vanish = true;
       if (!faults_.no_return) r.rejoin_after = std::chrono::milliseconds(300);
       break;
-    case cmd::kSelfTestA:
+    case op::kSelfTestA:
       self_test_.Prepare(c);
       break;
-    case cmd::kSelfTestB:
+    case op::kSelfTestB:
       self_test_.Set(c);
       break;
-    case cmd::kSelfTestRead:
+    case op::kSelfTestRead:
       r.reply = self_test_.Measure(chip_, faults_.overcurrent_now);
       break;
-    case cmd::kFlashProbe:
+    case op::kFlashProbe:
       r.reply = probe_.Reply(c, chip_);
       break;
-    case cmd::kQueryStatus:
+    case op::kQueryStatus:
       r.reply = Status();
       break;
-    case cmd::kLogicVectors:
-    case cmd::kLogicRun:
-    case cmd::kLogicPins:
-    case cmd::kLogicRead:
+    case op::kLogicVectors:
+    case op::kLogicRun:
+    case op::kLogicPins:
+    case op::kLogicRead:
       r.reply = logic_.Handle(c);
       break;
     default:

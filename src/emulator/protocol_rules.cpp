@@ -5,8 +5,8 @@
 #include "catalogue/algorithm_codes.h"
 #include "core/common/little_endian.h"
 #include "core/link/device_link.h"
+#include "core/link/protocol.h"
 #include "core/operations/pld_row_table.h"
-#include "core/operations/protocol.h"
 #include "emulator/models/boot_loader.h"
 
 namespace brenvo::emu {
@@ -24,41 +24,41 @@ struct Rule {
 };
 
 constexpr Rule kRules[] = {
-    {cmd::kIdentify, "Identify", 5, 0, false},
-    {cmd::kOpenTransaction, "OpenTransaction", 48, 0, false},
-    {cmd::kCloseTransaction, "CloseTransaction", 4, 8, false},
-    {cmd::kReadChipId, "ReadChipId", 8, 0, true},
-    {cmd::kReadUserId, "ReadUserId", 18, 0, true},
-    {cmd::kWriteUserId, "WriteUserId", 64, 0, true},
-    {cmd::kReadConfig, "ReadConfig", 18, 0, true},
-    {cmd::kWriteConfig, "WriteConfig", 64, 0, true},
-    {cmd::kWriteUserRow, "WriteUserRow", 39, 0, true},
-    {cmd::kReadUserRow, "ReadUserRow", 18, 0, true},
-    {cmd::kWriteCode, "WriteCode", 0, 0, true},
-    {cmd::kReadCode, "ReadCode", 18, 0, true},
-    {cmd::kEraseChip, "EraseChip", 15, 0, true},
-    {cmd::kReadData, "ReadData", 18, 0, true},
-    {cmd::kWriteData, "WriteData", 0, 0, true},
-    {cmd::kWriteLock, "WriteLock", 10, 0, true},
-    {cmd::kReadLock, "ReadLock", 18, 0, true},
+    {op::kIdentify, "Identify", 5, 0, false},
+    {op::kOpenTransaction, "OpenTransaction", 48, 0, false},
+    {op::kCloseTransaction, "CloseTransaction", 4, 8, false},
+    {op::kReadChipId, "ReadChipId", 8, 0, true},
+    {op::kReadUserId, "ReadUserId", 18, 0, true},
+    {op::kWriteUserId, "WriteUserId", 64, 0, true},
+    {op::kReadConfig, "ReadConfig", 18, 0, true},
+    {op::kWriteConfig, "WriteConfig", 64, 0, true},
+    {op::kWriteUserRow, "WriteUserRow", 39, 0, true},
+    {op::kReadUserRow, "ReadUserRow", 18, 0, true},
+    {op::kWriteCode, "WriteCode", 0, 0, true},
+    {op::kReadCode, "ReadCode", 18, 0, true},
+    {op::kEraseChip, "EraseChip", 15, 0, true},
+    {op::kReadData, "ReadData", 18, 0, true},
+    {op::kWriteData, "WriteData", 0, 0, true},
+    {op::kWriteLock, "WriteLock", 10, 0, true},
+    {op::kReadLock, "ReadLock", 18, 0, true},
     // The kind-5 write of the protection panel reads back with a 32-byte block.
-    {cmd::kReadSpecial, "ReadSpecial", 64, 32, true},
-    {cmd::kWriteSpecial, "WriteSpecial", 64, 0, true},
-    {cmd::kProtectionOff, "ProtectionOff", 10, 0, true},
-    {cmd::kProtectionOn, "ProtectionOn", 10, 0, true},
-    {cmd::kClearProtection, "ClearProtection", 64, 0, true},
-    {cmd::kLogicVectors, "LogicSetup", 64, 0, true},
-    {cmd::kLogicRun, "LogicStart", 4, 0, true},
-    {cmd::kLogicPins, "LogicDrive", 64, 0, true},
-    {cmd::kLogicRead, "LogicSample", 10, 0, true},
-    {cmd::kFirmwareBlock, "FirmwareBlock", 87, 0, false},
-    {cmd::kFirmwareStart, "FirmwareStart", 32, 0, false},
-    {cmd::kSelfTestA, "SelfTestPrepare", 10, 0, false},
-    {cmd::kSelfTestB, "SelfTestSet", 32, 0, false},
-    {cmd::kSelfTestRead, "SelfTestMeasure", 18, 0, false},
-    {cmd::kFlashProbe, "FlashProbe", 10, 0, false},
-    {cmd::kQueryStatus, "QueryStatus", 5, 0, false},
-    {cmd::kReset, "Reset", 4, 0, false},
+    {op::kReadSpecial, "ReadSpecial", 64, 32, true},
+    {op::kWriteSpecial, "WriteSpecial", 64, 0, true},
+    {op::kProtectionOff, "ProtectionOff", 10, 0, true},
+    {op::kProtectionOn, "ProtectionOn", 10, 0, true},
+    {op::kClearProtection, "ClearProtection", 64, 0, true},
+    {op::kLogicVectors, "LogicSetup", 64, 0, true},
+    {op::kLogicRun, "LogicStart", 4, 0, true},
+    {op::kLogicPins, "LogicDrive", 64, 0, true},
+    {op::kLogicRead, "LogicSample", 10, 0, true},
+    {op::kFirmwareBlock, "FirmwareBlock", 87, 0, false},
+    {op::kFirmwareStart, "FirmwareStart", 32, 0, false},
+    {op::kSelfTestA, "SelfTestPrepare", 10, 0, false},
+    {op::kSelfTestB, "SelfTestSet", 32, 0, false},
+    {op::kSelfTestRead, "SelfTestMeasure", 18, 0, false},
+    {op::kFlashProbe, "FlashProbe", 10, 0, false},
+    {op::kQueryStatus, "QueryStatus", 5, 0, false},
+    {op::kReset, "Reset", 4, 0, false},
 };
 
 const Rule* FindRule(std::uint8_t code) {
@@ -168,11 +168,11 @@ std::optional<std::string> ProtocolViolation(std::span<const std::uint8_t> c, co
   std::size_t expected = rule->length;
   const bool pld = ctx.open && IsPld(ctx.open->protocol);
   const bool sram = ctx.open && IsSram(ctx.open->protocol);
-  if (rule->code == cmd::kWriteCode) {
+  if (rule->code == op::kWriteCode) {
     // Rows of a fuse map go in 64 bytes; the SRAM test request in 18;
     // everything else is the block's length plus the seven header bytes.
     expected = pld ? kRowCommandSize : sram ? 18 : U16At(c, kCmdLength) + kCmdPayload;
-  } else if (rule->code == cmd::kWriteData) {
+  } else if (rule->code == op::kWriteData) {
     expected = U16At(c, kCmdLength) + kCmdPayload;
   }
   if (c.size() != expected && (rule->other_length == 0 || c.size() != rule->other_length)) {
@@ -186,28 +186,28 @@ std::optional<std::string> ProtocolViolation(std::span<const std::uint8_t> c, co
 
   std::optional<std::string> bad;
   switch (rule->code) {
-    case cmd::kReadCode:
+    case op::kReadCode:
       if (!pld && !sram && U16At(c, kCmdLength) > kBlockSize) {
         bad = "reply of " + std::to_string(U16At(c, kCmdLength)) + " bytes asked (at most " +
               std::to_string(kBlockSize) + ")";
         break;
       }
       [[fallthrough]];
-    case cmd::kWriteCode:
+    case op::kWriteCode:
       bad = CheckCodeBlock(c, ctx);
       break;
-    case cmd::kReadData:
-    case cmd::kWriteData:
+    case op::kReadData:
+    case op::kWriteData:
       bad = CheckDataBlock(c, ctx);
       break;
-    case cmd::kReadUserRow:
-    case cmd::kWriteUserRow:
-      bad = CheckUserRow(c, ctx, rule->code == cmd::kWriteUserRow);
+    case op::kReadUserRow:
+    case op::kWriteUserRow:
+      bad = CheckUserRow(c, ctx, rule->code == op::kWriteUserRow);
       break;
-    case cmd::kReadConfig:
-    case cmd::kWriteConfig: {
-      const std::uint32_t want = rule->code == cmd::kReadConfig ? ReadConfigAddress(ctx.open->code_size)
-                                                                : WriteConfigAddress(ctx.open->code_size);
+    case op::kReadConfig:
+    case op::kWriteConfig: {
+      const std::uint32_t want = rule->code == op::kReadConfig ? ReadConfigAddress(ctx.open->code_size)
+                                                               : WriteConfigAddress(ctx.open->code_size);
       const std::uint32_t got = U24At(c, kCmdAddress);
       if (got != want) bad = "configuration address " + Hex(got) + ", the chip's is " + Hex(want);
       break;

@@ -83,10 +83,13 @@ QStringList LogLines(const COperationDlg& dialog) {
   return lines;
 }
 
-QString StatusText(const COperationDlg& dialog) { return Control<QLabel>(&dialog, COperationDlg::kStatusId)->text(); }
+QString StatusText(const COperationDlg& dialog) {
+  return Control<QLabel>(&dialog, COperationDlg::kStatusId)->text();
+}
 std::pair<QRgb, QRgb> StatusLineColours(const COperationDlg& dialog) {
   const QPalette palette = Control<QLabel>(&dialog, COperationDlg::kStatusId)->palette();
-  return {palette.color(QPalette::WindowText).rgb() & 0xFFFFFF, palette.color(QPalette::Window).rgb() & 0xFFFFFF};
+  return {palette.color(QPalette::WindowText).rgb() & 0xFFFFFF,
+          palette.color(QPalette::Window).rgb() & 0xFFFFFF};
 }
 std::pair<QRgb, QRgb> Colours(StatusTone tone) {
   const auto c = ColoursOf(tone);
@@ -148,7 +151,7 @@ class OperationDlgTest : public QObject {
     QCOMPARE(Control<QLineEdit>(program.get(), COperationDlg::kEndEditId)->text(), QString("000000FF"));
     QVERIFY(!RunOk(*program));
     QCOMPARE(std::vector<std::uint8_t>(b.ChipCode().begin(), b.ChipCode().begin() + 0x100), written);
-    QCOMPARE(StatusText(*program), QString(OperationText(91, kLanguageEnglish)));
+    QCOMPARE(StatusText(*program), QString(OperationText(texts::kProgramOk, kLanguageEnglish)));
     QCOMPARE(StatusLineColours(*program), Colours(StatusTone::kSuccess));
     QVERIFY(LogLines(*program).contains("Programming Successful! "));
     // The dialog stays open with its buttons back for another run.
@@ -164,7 +167,7 @@ class OperationDlgTest : public QObject {
     QSignalSpy config(read.get(), &COperationDlg::ConfigChangedRequested);
     QVERIFY(!RunOk(*read));
     QCOMPARE(b.CodeCopy(), written);
-    QCOMPARE(StatusText(*read), QString(OperationText(90, kLanguageEnglish)));
+    QCOMPARE(StatusText(*read), QString(OperationText(texts::kReadOk, kLanguageEnglish)));
     QTRY_COMPARE(refresh.count(), 1);
     QTRY_COMPARE(config.count(), 1);
     QVERIFY(read->grab().save(QStringLiteral(BRENVO_ARTEFACT_DIR "/operation_dialog.png")));
@@ -175,7 +178,8 @@ class OperationDlgTest : public QObject {
     QTest::addColumn<int>("prompts");
     QTest::addColumn<int>("differences");
     QTest::addColumn<int>("marks");
-    constexpr int kGo = CMismatchDlg::kContinueId, kAll = CMismatchDlg::kMarkAllId, kStop = CMismatchDlg::kStopId;
+    constexpr int kGo = CMismatchDlg::kContinueId, kAll = CMismatchDlg::kMarkAllId,
+                  kStop = CMismatchDlg::kStopId;
     QTest::newRow("continue each time") << QList<int>{kGo, kGo, kGo} << 3 << 3 << 3;
     QTest::newRow("mark all at once") << QList<int>{kAll} << 1 << 3 << 3;
     QTest::newRow("continue, then mark all") << QList<int>{kGo, kAll} << 2 << 3 << 3;
@@ -191,15 +195,18 @@ class OperationDlgTest : public QObject {
     for (auto& byte : b.Code()) byte = static_cast<std::uint8_t>(rng());
     ShowBufferSum(b.wb);
     std::copy(b.Code().begin(), b.Code().end(), b.ChipCode().begin());
-    for (std::uint32_t at : {0x10u, 0x20u, 0xC3u}) b.ChipCode()[at] = static_cast<std::uint8_t>(b.Code()[at] ^ 0xFF);
+    for (std::uint32_t at : {0x10u, 0x20u, 0xC3u})
+      b.ChipCode()[at] = static_cast<std::uint8_t>(b.Code()[at] ^ 0xFF);
 
     auto verify = b.Dialog(OperationCode::kVerify);
     PromptAnswerer answerer(answers);
     QVERIFY(RunOk(*verify));
     QCOMPARE(answerer.prompts.size(), prompts);
-    QCOMPARE(answerer.prompts.first(),
-             QString::asprintf("Memory Area: CODE MEMORY\nAddress: 0x 0000 0010\nBuffer Value: 0x %.2X\nChip Value: 0x %.2X ",
-                               b.Code()[0x10], b.ChipCode()[0x10]));
+    QCOMPARE(
+        answerer.prompts.first(),
+        QString::asprintf(
+            "Memory Area: CODE MEMORY\nAddress: 0x 0000 0010\nBuffer Value: 0x %.2X\nChip Value: 0x %.2X ",
+            b.Code()[0x10], b.ChipCode()[0x10]));
     QCOMPARE(int(verify->State().differences), differences);
     QCOMPARE(int(std::count(b.wb.buffers.CodeMarks.data(), b.wb.buffers.CodeMarks.data() + 0x100, 1)), marks);
     QCOMPARE(StatusText(*verify), QString("Verify Result(differencequantity):    %1").arg(differences));
@@ -225,13 +232,14 @@ class OperationDlgTest : public QObject {
     QTest::addColumn<QList<int>>("disabled");
     constexpr int kCode = COperationDlg::kCodeBoxId, kConfig = COperationDlg::kConfigBoxId;
     constexpr quint32 kConfigNoReadBack = chip_flags::kConfigArea | chip_flags::kNoConfigReadBack;
-    QTest::newRow("no data area, flags 0") << 0u << 1 << QList<int>{kCode} << QList<int>{kCode} << QList<int>{};
-    QTest::newRow("config not read back: read") << kConfigNoReadBack << 1 << QList<int>{kCode, kConfig}
-                                                << QList<int>{kCode} << QList<int>{kConfig};
-    QTest::newRow("config not read back: verify") << kConfigNoReadBack << 4 << QList<int>{kCode, kConfig}
-                                                  << QList<int>{kCode} << QList<int>{kConfig};
-    QTest::newRow("config not read back: program") << kConfigNoReadBack << 2 << QList<int>{kCode, kConfig}
-                                                   << QList<int>{kCode, kConfig} << QList<int>{};
+    QTest::newRow("no data area, flags 0")
+        << 0u << 1 << QList<int>{kCode} << QList<int>{kCode} << QList<int>{};
+    QTest::newRow("config not read back: read")
+        << kConfigNoReadBack << 1 << QList<int>{kCode, kConfig} << QList<int>{kCode} << QList<int>{kConfig};
+    QTest::newRow("config not read back: verify")
+        << kConfigNoReadBack << 4 << QList<int>{kCode, kConfig} << QList<int>{kCode} << QList<int>{kConfig};
+    QTest::newRow("config not read back: program")
+        << kConfigNoReadBack << 2 << QList<int>{kCode, kConfig} << QList<int>{kCode, kConfig} << QList<int>{};
   }
   void AreaBoxesFollowTheChipAndTheOperation() {
     QFETCH(quint32, flags);

@@ -301,7 +301,7 @@ RunResult RunThroughTheDialog(Bench& b, int command, std::function<void()> arm) 
   return *shared;
 }
 
-QString TransferFailed(int step) {
+QString TransferFailed(OperationTextId step) {
   return QString("Transfer failed: ") + OperationText(step, kLanguageEnglish);
 }
 QString ReadError(int error) { return QString::fromStdString(Format("Read Error Code:(%d)!", error)); }
@@ -350,7 +350,7 @@ class OperationFaultsTest : public QObject {
 
   void Read_data() {
     Columns();
-    const QString failed = TransferFailed(62);
+    const QString failed = TransferFailed(texts::kReadingCode);
     for (const auto& [where, block] : kReadPositions) {
       AddRow("unplug", where, block, failed);  // the block's command cannot go out
       AddRow("timeout", where, block, failed, ReadError(ETIMEDOUT));
@@ -363,7 +363,7 @@ class OperationFaultsTest : public QObject {
 
   void Program_data() {
     Columns();
-    const QString failed = TransferFailed(68);
+    const QString failed = TransferFailed(texts::kProgrammingCode);
     const QString gone = kDeviceNotAvailableText.en;
     // Pages are sent without a reply; the status is polled after pages 0, 20,
     // 40 ... and at the re-open after the last page, so what a fault leaves
@@ -388,7 +388,7 @@ class OperationFaultsTest : public QObject {
 
   void Verify_data() {
     Columns();
-    const QString failed = TransferFailed(74);
+    const QString failed = TransferFailed(texts::kVerifyingCode);
     for (const auto& [where, block] : kReadPositions) {
       AddRow("unplug", where, block, failed);
       AddRow("timeout", where, block, failed, ReadError(ETIMEDOUT));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/buffers/buffer_texts.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/common/checksum.h"
 #include "core/config/config_defaults.h"
 #include "core/projects/protected_project.h"
@@ -32,8 +33,8 @@ struct BlankPattern {
 
 BlankPattern CodeBlankPattern(const SelectedChip& chip) {
   const std::uint8_t value = chip.DisplayUnit() == 2 ? 0x01 : 0xFF;
-  if (chip.config_kind == 131) return {{value, 0x3F}, 2};
-  if (chip.config_kind == 132) return {{value, 0x0F}, 2};
+  if (chip.config_kind == config_kind::kPic14) return {{value, 0x3F}, 2};
+  if (chip.config_kind == config_kind::kPic12) return {{value, 0x0F}, 2};
   return {{value, value}, 1};
 }
 
@@ -65,8 +66,8 @@ void BlankCodeBuffer(Workbench& wb) {
 
 void MaskCodeWords(Workbench& wb) {
   std::uint8_t mask = 0xFF;
-  if (wb.chip.config_kind == 131) mask = 0x3F;
-  if (wb.chip.config_kind == 132) mask = 0x0F;
+  if (wb.chip.config_kind == config_kind::kPic14) mask = 0x3F;
+  if (wb.chip.config_kind == config_kind::kPic12) mask = 0x0F;
   if (mask == 0xFF) return;
   const std::uint32_t n = CodeLength(wb);
   for (std::uint32_t i = 1; i < n; i += 2) wb.buffers.CodeBuffer[i] &= mask;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/buffers/buffer_texts.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/common/atomic_file.h"
 #include "core/common/file_errors.h"
 #include "core/common/hex_digits.h"
@@ -229,8 +230,8 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
   if (area == kAreaCode) {
     if (IsBitLayout(wb, area)) {
       for (std::uint64_t i = start; i <= end; ++i) view.data[i] &= 1;
-    } else if (wb.chip.config_kind == 131 || wb.chip.config_kind == 132) {
-      const std::uint8_t mask = wb.chip.config_kind == 131 ? 0x3F : 0x0F;
+    } else if (config_kind::IsPicNarrowWord(wb.chip.config_kind)) {
+      const std::uint8_t mask = wb.chip.config_kind == config_kind::kPic14 ? 0x3F : 0x0F;
       for (std::uint64_t i = start + 1; i <= end; i += 2) view.data[i] &= mask;
     }
   }

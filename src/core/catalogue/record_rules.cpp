@@ -24,7 +24,7 @@ constexpr std::array<std::uint32_t, 81> kLogicTesterParts = {
 // The status-register, option-byte and DataFlash families find their layout
 // by config_index, the others by param_d.
 bool LayoutKnown(std::uint8_t kind, std::uint32_t param_d, std::uint32_t config_index) {
-  const bool by_index = kind == 139 || kind >= 142;
+  const bool by_index = config_kind::LayoutByConfigIndex(kind);
   return ConfigLayoutExists(kind, by_index ? config_index : param_d);
 }
 
@@ -35,7 +35,7 @@ std::span<const std::uint32_t> LogicTesterParts() { return kLogicTesterParts; }
 std::optional<std::string> ApplicationRecordProblem(const ChipRecord& c) {
   if (!LayoutKnown(c.config_kind, c.param_d, c.config_index)) {
     return "config_kind " + std::to_string(c.config_kind) + " has no layout " +
-           std::to_string(c.config_kind == 139 || c.config_kind >= 142 ? c.config_index : c.param_d) +
+           std::to_string(config_kind::LayoutByConfigIndex(c.config_kind) ? c.config_index : c.param_d) +
            " (config_index or param_d outside its family's table)";
   }
   if (c.protocol >= kAlgoPldFirst && c.protocol <= kAlgoPldLast) {

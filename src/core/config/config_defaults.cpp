@@ -29,25 +29,25 @@ void ApplyOptionDefaults(const Mcs51OptionLayout& layout, ConfigBlock& block) {
 void SetConfigDefaults(const SelectedChip& chip, ConfigBlock& block) {
   auto config = block.config();
   switch (chip.config_kind) {
-    case 129:
+    case config_kind::kAvrFuses:
       if (const AvrFuseLayout* l = FindAvrFuseLayout(chip.param_d)) {
         for (std::size_t i = 0; i < 3; ++i) config[i] = l->names->blocks[i].default_value;
       }
       break;
-    case 130:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
       if (const Pic18Layout* l = FindPic18Layout(chip.config_kind, chip.param_d)) {
         for (std::size_t i = 0; i < l->names->rows.size(); ++i) config[i] = l->names->rows[i].default_value;
       }
-      if (chip.config_kind == 130) {
+      if (chip.config_kind == config_kind::kPic18) {
         for (auto& b : block.user_id()) b = 0xFF;
       }
       break;
-    case 131:
-    case 132: {
-      const std::uint16_t blank = chip.config_kind == 131 ? 0x3FFF : 0x0FFF;
+    case config_kind::kPic14:
+    case config_kind::kPic12: {
+      const std::uint16_t blank = chip.config_kind == config_kind::kPic14 ? 0x3FFF : 0x0FFF;
       std::uint16_t word0 = block.ConfigWord(0);
-      if (chip.config_kind == 131) {
+      if (chip.config_kind == config_kind::kPic14) {
         if (const Pic14Layout* l = FindPic14Layout(chip.param_d)) word0 = l->names->default0;
       } else if (const Pic12Layout* l = FindPic12Layout(chip.param_d)) {
         word0 = l->names->default_word;
@@ -57,42 +57,42 @@ void SetConfigDefaults(const SelectedChip& chip, ConfigBlock& block) {
       FillUserIdWords(block, blank);
       break;
     }
-    case 134:
+    case config_kind::kAvrOneFuse:
       if (const SmallAvrLayout* l = FindSmallAvrLayout(chip.param_d)) config[0] = l->fuse_default;
       break;
-    case 135:
-    case 136:
+    case config_kind::k8051FourLocks:
+    case config_kind::k8051ThreeLocks:
       config[0] = chip.variant == 4 ? 250 : 0;
       // Variants 4 and 5 write their lock bits inverted (0 programs all three,
       // AT89S8253 style), so their unlocked value is 0x07: a Program left at
       // the defaults must never lock a chip the user did not ask to lock.
       block.lock()[0] = chip.variant == 4 || chip.variant == 5 ? 0x07 : 0x00;
       break;
-    case 137:
-    case 140:
-    case 141:
+    case config_kind::k8051LockOptions:
+    case config_kind::k8051LockedBit:
+    case config_kind::k8051LockedBitIsp:
       config[0] = 0;
       block.lock()[0] = 0;
       break;
-    case 138:
+    case config_kind::k8051SecurityRegister:
       config[0] = 0xFF;
       break;
-    case 139:
+    case config_kind::kStatusRegister:
       if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index))
         config[0] = l->default_value;
       break;
-    case 142:
+    case config_kind::k8051OptionLists:
       if (const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index))
         ApplyOptionDefaults(*l, block);
       break;
-    case 143:
+    case config_kind::kDataFlash:
       if (const DataFlashLayout* l = FindDataFlashLayout(chip.config_index)) {
         for (auto& b : config) b = 0;
         if (l->power_of_two != 0) config[0] = 1;
       }
       break;
-    case 144:
-    case 145:
+    case config_kind::kStatusTwoBytes:
+    case config_kind::kStatusThreeBytes:
       if (const MultiStatusLayout* l = FindMultiStatusLayout(chip.config_kind, chip.config_index)) {
         for (std::size_t i = 0; i < l->byte_count; ++i) config[i] = l->default_value[i];
       }
@@ -106,7 +106,7 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
   state.Reset();
   SetConfigDefaults(chip, block);
   switch (chip.config_kind) {
-    case 129:
+    case config_kind::kAvrFuses:
       if (const AvrFuseLayout* l = FindAvrFuseLayout(chip.param_d)) {
         block.lock()[0] = l->names->blocks[3].default_value;
         block.calib_value() = 0;
@@ -119,8 +119,8 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
     case 5:
       ApplyProtectRegisterDefaults(chip, block);
       break;
-    case 130:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
       if (const Pic18Layout* l = FindPic18Layout(chip.config_kind, chip.param_d)) {
         // A layout whose ID is not known keeps the catalogue's chip_id rather
         // than making every chip-ID check fail.
@@ -139,7 +139,7 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
         }
       }
       break;
-    case 131:
+    case config_kind::kPic14:
       if (const Pic14Layout* l = FindPic14Layout(chip.param_d)) {
         if (l->chip_id != 0) chip.chip_id = l->chip_id;
         if (l->index >= 63 && l->index <= 66) {
@@ -155,7 +155,7 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
         }
       }
       break;
-    case 132:
+    case config_kind::kPic12:
       if (const Pic12Layout* l = FindPic12Layout(chip.param_d)) {
         state.ConfigVerifyMask[0] = static_cast<std::uint8_t>(l->names->mask & 0xFF);
         state.ConfigVerifyMask[1] = static_cast<std::uint8_t>(l->names->mask >> 8);
@@ -163,15 +163,15 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
         state.ConfigUnitCount = l->word_count;
       }
       break;
-    case 134:
+    case config_kind::kAvrOneFuse:
       if (const SmallAvrLayout* l = FindSmallAvrLayout(chip.param_d)) block.lock()[0] = l->lock_default;
       break;
-    case 139:
+    case config_kind::kStatusRegister:
       if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index)) {
         state.ConfigVerifyMask[0] = l->implemented_mask;
       }
       break;
-    case 142:
+    case config_kind::k8051OptionLists:
       if (const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index)) {
         // The range exists only for chips that declare one; the others keep it empty.
         if ((chip.flags & chip_flags::kReservedRange) != 0) {
@@ -183,14 +183,14 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
         for (std::size_t i = 0; i < l->verify_mask.size(); ++i) state.ConfigVerifyMask[i] = l->verify_mask[i];
       }
       break;
-    case 143:
+    case config_kind::kDataFlash:
       if (const DataFlashLayout* l = FindDataFlashLayout(chip.config_index)) {
         state.ConfigUnitCount = l->unit_count;
         state.ConfigWriteCount = l->unit_count;
       }
       break;
-    case 144:
-    case 145:
+    case config_kind::kStatusTwoBytes:
+    case config_kind::kStatusThreeBytes:
       if (const MultiStatusLayout* l = FindMultiStatusLayout(chip.config_kind, chip.config_index)) {
         for (std::size_t i = 0; i < l->byte_count; ++i) state.ConfigVerifyMask[i] = l->implemented_mask[i];
         state.ConfigUnitCount = l->byte_count;
@@ -225,25 +225,25 @@ int AvrCalibrationByteCount(std::uint32_t param_d) {
 bool ConfigLayoutExists(std::uint8_t config_kind, std::uint32_t param_d_or_index) {
   const std::uint32_t i = param_d_or_index;
   switch (config_kind) {
-    case 129:
+    case config_kind::kAvrFuses:
       return FindAvrFuseLayout(i) != nullptr;
-    case 130:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
       return FindPic18Layout(config_kind, i) != nullptr;
-    case 131:
+    case config_kind::kPic14:
       return FindPic14Layout(i) != nullptr;
-    case 132:
+    case config_kind::kPic12:
       return FindPic12Layout(i) != nullptr;
-    case 134:
+    case config_kind::kAvrOneFuse:
       return FindSmallAvrLayout(i) != nullptr;
-    case 139:
+    case config_kind::kStatusRegister:
       return FindStatusRegisterLayout(i) != nullptr;
-    case 142:
+    case config_kind::k8051OptionLists:
       return FindMcs51OptionLayout(i) != nullptr;
-    case 143:
+    case config_kind::kDataFlash:
       return FindDataFlashLayout(i) != nullptr;
-    case 144:
-    case 145:
+    case config_kind::kStatusTwoBytes:
+    case config_kind::kStatusThreeBytes:
       return FindMultiStatusLayout(config_kind, i) != nullptr;
     default:
       return true;
@@ -251,11 +251,11 @@ bool ConfigLayoutExists(std::uint8_t config_kind, std::uint32_t param_d_or_index
 }
 
 std::uint32_t ConfigLayoutChipId(std::uint8_t config_kind, std::uint32_t param_d_or_index) {
-  if (config_kind == 131) {
+  if (config_kind == config_kind::kPic14) {
     const Pic14Layout* l = FindPic14Layout(param_d_or_index);
     return l != nullptr ? l->chip_id : 0;
   }
-  if (config_kind == 130 || config_kind == 133) {
+  if (config_kind == config_kind::kPic18 || config_kind == config_kind::kPic18Short) {
     const Pic18Layout* l = FindPic18Layout(config_kind, param_d_or_index);
     return l != nullptr ? Pic18ChipId(*l) : 0;
   }

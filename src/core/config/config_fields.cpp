@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/common/text.h"
 #include "core/config/config_control_ids.h"
 #include "core/config/config_model.h"
@@ -106,15 +107,15 @@ std::string UnitOf(const ConfigControlSet& set, const ConfigControl& c, const Se
   const bool bit = c.kind == ControlKind::kCheckBox && c.id >= kBitBase && c.id <= kBitLast;
   const bool user_id = c.id >= kWordEditBase && c.id < kWordEditBase + 4;
   switch (chip.config_kind) {
-    case 130:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
       if (bit) return CaptionOf(set, kGroupBase + 8 + n / 8, lang);
       break;
-    case 131:
+    case config_kind::kPic14:
       if (bit) return CaptionOf(set, kGroupBase + 14 + n / 14, lang);
       if (user_id) return CaptionOf(set, kGroupBase + 18, lang);
       return Pick({"校准字", "Calibration Words"}, lang);
-    case 132:
+    case config_kind::kPic12:
       if (bit) return CaptionOf(set, kGroupBase + 12, lang);
       if (user_id) return CaptionOf(set, kGroupBase + 13, lang);
       return Pick({"复位向量与OSCCAL备份", "Reset Vector and OSCCAL Backup"}, lang);
@@ -143,11 +144,11 @@ bool BitValue(const SelectedChip& chip, const ConfigControl& c) {
 bool TickedMeansSet(std::uint8_t config_kind, int control_id) {
   if (control_id == kLockedBit || control_id == kWriteDisable) return true;
   switch (config_kind) {
-    case 137:
-    case 139:
-    case 143:
-    case 144:
-    case 145:
+    case config_kind::k8051LockOptions:
+    case config_kind::kStatusRegister:
+    case config_kind::kDataFlash:
+    case config_kind::kStatusTwoBytes:
+    case config_kind::kStatusThreeBytes:
       return true;
     default:
       return false;

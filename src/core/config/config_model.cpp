@@ -355,7 +355,7 @@ bool IsLock51Variant(const SelectedChip& chip) { return chip.variant == 4 || chi
 
 void Build8051Lock(Builder& b, const SelectedChip& chip, const ConfigBlock& block) {
   static constexpr const char* kCaptions[4] = {"NO Lock Bit", "Lock LB1", "Lock LB1 LB2", "Lock LB1 LB2 LB3"};
-  const int count = chip.config_kind == 135 ? 4 : 3;
+  const int count = chip.config_kind == config_kind::k8051FourLocks ? 4 : 3;
   const int low = block.lock()[0] & 7;
   int selected = 0;
   if (IsLock51Variant(chip)) {
@@ -393,7 +393,7 @@ const char* Family137Name(std::uint8_t voltage_b, int bit) {
   return voltage_b < 5 ? kNames[voltage_b][bit] : "";
 }
 
-void Build137(Builder& b, const SelectedChip& chip, const ConfigBlock& block) {
+void Build8051LockOptions(Builder& b, const SelectedChip& chip, const ConfigBlock& block) {
   // The boxes stand 200 apart, so the third one ends at 760: the group
   // boxes reach past it rather than cut it off.
   b.Add(ControlKind::kGroup, kGroupBase, {"锁定位字节", "Lock Byte"}, {150, 50, 780, 120});
@@ -413,7 +413,7 @@ void Build137(Builder& b, const SelectedChip& chip, const ConfigBlock& block) {
   }
 }
 
-void Build138(Builder& b, const ConfigBlock& block) {
+void Build8051SecurityRegister(Builder& b, const ConfigBlock& block) {
   b.Add(ControlKind::kGroup, kGroupBase, {"安全寄存器", "Security Register"}, {150, 50, 620, 200});
   static constexpr struct {
     int bit;
@@ -430,11 +430,11 @@ void Build138(Builder& b, const ConfigBlock& block) {
   }
 }
 
-void Build140(Builder& b, const SelectedChip& chip, const ConfigBlock& block) {
+void Build8051LockedBit(Builder& b, const SelectedChip& chip, const ConfigBlock& block) {
   b.Add(ControlKind::kGroup, kGroupBase, {"锁定位字节", "Lock Byte"}, {150, 50, 570, 120});
   b.Add(ControlKind::kCheckBox, kLockedBit, {"加密位", "Locked Bit"}, {190, 70, 360, 90}).checked =
       (block.lock()[0] & 1) != 0;
-  if (chip.config_kind != 141) return;
+  if (chip.config_kind != config_kind::k8051LockedBitIsp) return;
   b.Add(ControlKind::kGroup, kGroupBase + 1, {"配置字节", "Config Byte"}, {150, 130, 570, 200});
   b.Static(kGroupBase + 2, "ISP Pages(Value=00H-08H):", {190, 155, 400, 175});
   ConfigControl& e = b.Add(ControlKind::kEdit, kIspPagesEdit, {"", ""}, {405, 155, 445, 175});
@@ -468,7 +468,7 @@ int OptionChoiceIndex(const OptionDescriptor& o, std::uint8_t byte) {
   return -1;
 }
 
-void Build142(Builder& b, const Mcs51OptionLayout& l, const ConfigBlock& block) {
+void Build8051OptionLists(Builder& b, const Mcs51OptionLayout& l, const ConfigBlock& block) {
   static constexpr Bilingual kGroups[4] = {{"选项", "Options"},
                                            {"引脚功能", "Pin Function"},
                                            {"ISP进入方式", "ISP Entry Mech."},
@@ -521,7 +521,7 @@ void AddStatusBits(Builder& b, int byte_index, const std::array<const char*, 8>&
   }
 }
 
-void Build139(Builder& b, const StatusRegisterLayout& l, const ConfigBlock& block) {
+void BuildStatusRegister(Builder& b, const StatusRegisterLayout& l, const ConfigBlock& block) {
   const std::uint8_t value = block.config()[0];
   if (l.mode == 1) {
     b.Add(ControlKind::kGroup, kGroupBase, {"设置状态寄存器值", "Set STATUS REGISTER value"},
@@ -593,7 +593,7 @@ bool FlashSectorTicked(const ConfigBlock& block, int pair_byte, int quad_byte, i
   return ((bits >> (sector - 2)) & 1u) != 0;
 }
 
-void Build143(Builder& b, const DataFlashLayout& l, const ConfigBlock& block) {
+void BuildDataFlash(Builder& b, const DataFlashLayout& l, const ConfigBlock& block) {
   b.Add(ControlKind::kGroup, kGroupBase, {"设置软件扇区保护", "Set Software Sector Protection"},
         {10, 5, 380, 260});
   b.Add(ControlKind::kGroup, kGroupBase + 1, {"设置扇区锁定(一次性)", "Set Sector Lockdwon (OTP)"},
@@ -653,30 +653,30 @@ const ConfigControl* UsableControl(const ConfigControlSet& set, int id, ControlK
 ConfigEditResult ClickBit(int n, bool ticked, const SelectedChip& chip, ConfigBlock& block) {
   auto config = block.config();
   switch (chip.config_kind) {
-    case 129:
+    case config_kind::kAvrFuses:
       if (n / 8 == 3) {
         SetBit(block.lock()[0], 7 - n % 8, !ticked);
       } else {
         SetBit(config[n / 8], 7 - n % 8, !ticked);
       }
       return Changed();
-    case 130:
-    case 133:
-    case 134:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
+    case config_kind::kAvrOneFuse:
       SetBit(config[n / 8], 7 - n % 8, !ticked);
       return Changed();
-    case 131:
+    case config_kind::kPic14:
       SetWordBit(block, n / 14, 13 - n % 14, !ticked);
       return Changed();
-    case 132:
+    case config_kind::kPic12:
       SetWordBit(block, n / 12, 11 - n % 12, !ticked);
       return Changed();
-    case 135:
-    case 136:
-    case 138:
+    case config_kind::k8051FourLocks:
+    case config_kind::k8051ThreeLocks:
+    case config_kind::k8051SecurityRegister:
       SetBit(config[0], n, !ticked);
       return Changed();
-    case 137:
+    case config_kind::k8051LockOptions:
       if (n < 8) {
         SetBit(block.lock()[0], n, ticked);
       } else {
@@ -729,47 +729,49 @@ ConfigControlSet BuildConfigControls(const SelectedChip& chip, const ConfigBlock
                                      const ConfigState& state) {
   Builder b;
   switch (chip.config_kind) {
-    case 129:
+    case config_kind::kAvrFuses:
       if (const AvrFuseLayout* l = FindAvrFuseLayout(chip.param_d)) BuildAvr(b, *l, block);
       break;
-    case 130:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
       if (const Pic18Layout* l = FindPic18Layout(chip.config_kind, chip.param_d)) BuildPic18(b, *l, block);
       break;
-    case 131:
+    case config_kind::kPic14:
       if (const Pic14Layout* l = FindPic14Layout(chip.param_d)) BuildPic14(b, *l, block, state);
       break;
-    case 132:
+    case config_kind::kPic12:
       if (const Pic12Layout* l = FindPic12Layout(chip.param_d)) BuildPic12(b, *l, chip, block, state);
       break;
-    case 134:
+    case config_kind::kAvrOneFuse:
       if (const SmallAvrLayout* l = FindSmallAvrLayout(chip.param_d)) BuildSmallAvr(b, *l, block);
       break;
-    case 135:
-    case 136:
+    case config_kind::k8051FourLocks:
+    case config_kind::k8051ThreeLocks:
       Build8051Lock(b, chip, block);
       break;
-    case 137:
-      Build137(b, chip, block);
+    case config_kind::k8051LockOptions:
+      Build8051LockOptions(b, chip, block);
       break;
-    case 138:
-      Build138(b, block);
+    case config_kind::k8051SecurityRegister:
+      Build8051SecurityRegister(b, block);
       break;
-    case 139:
-      if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index)) Build139(b, *l, block);
+    case config_kind::kStatusRegister:
+      if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index))
+        BuildStatusRegister(b, *l, block);
       break;
-    case 140:
-    case 141:
-      Build140(b, chip, block);
+    case config_kind::k8051LockedBit:
+    case config_kind::k8051LockedBitIsp:
+      Build8051LockedBit(b, chip, block);
       break;
-    case 142:
-      if (const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index)) Build142(b, *l, block);
+    case config_kind::k8051OptionLists:
+      if (const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index))
+        Build8051OptionLists(b, *l, block);
       break;
-    case 143:
-      if (const DataFlashLayout* l = FindDataFlashLayout(chip.config_index)) Build143(b, *l, block);
+    case config_kind::kDataFlash:
+      if (const DataFlashLayout* l = FindDataFlashLayout(chip.config_index)) BuildDataFlash(b, *l, block);
       break;
-    case 144:
-    case 145:
+    case config_kind::kStatusTwoBytes:
+    case config_kind::kStatusThreeBytes:
       if (const MultiStatusLayout* l = FindMultiStatusLayout(chip.config_kind, chip.config_index)) {
         BuildMultiStatus(b, *l, block);
       }
@@ -790,12 +792,13 @@ ConfigEditResult ApplyConfigClick(int id, bool ticked, const SelectedChip& chip,
   const std::uint8_t kind = chip.config_kind;
 
   if (box != nullptr) {
-    if (kind == 139 || kind == 144 || kind == 145) {
+    if (kind == config_kind::kStatusRegister || kind == config_kind::kStatusTwoBytes ||
+        kind == config_kind::kStatusThreeBytes) {
       const int n = id - kStatusBitBase;
       SetBit(config[n / 8], 7 - n % 8, ticked);
       return Changed(true);
     }
-    if (kind == 143) {
+    if (kind == config_kind::kDataFlash) {
       if (id >= kFlashLockBase && id < kFlashPowerOfTwo) {
         SetFlashSector(block, 10, 11, id - kFlashLockBase, ticked);
       } else {
@@ -808,7 +811,7 @@ ConfigEditResult ApplyConfigClick(int id, bool ticked, const SelectedChip& chip,
       return Changed(true);
     }
     if (id == kWriteDisable) {
-      if (kind == 131) {
+      if (kind == config_kind::kPic14) {
         const Pic14Layout* l = FindPic14Layout(chip.param_d);
         state.ConfigWriteCount = ticked ? Pic14BaseWriteCount(*l) : l->extra_words + 1;
       } else {
@@ -835,7 +838,7 @@ ConfigEditResult ApplyConfigClick(int id, bool ticked, const SelectedChip& chip,
     return Changed(true);
   }
   if (const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index);
-      l != nullptr && kind == 139) {
+      l != nullptr && kind == config_kind::kStatusRegister) {
     if (id >= kLevelBase && id < kLevelBase + static_cast<int>(l->levels.size())) {
       config[0] =
           static_cast<std::uint8_t>((config[0] & ~l->block_protect_mask) | l->levels[id - kLevelBase].value);
@@ -856,7 +859,7 @@ ConfigEditResult ApplyConfigClick(int id, bool ticked, const SelectedChip& chip,
 
 ConfigEditResult ApplyConfigListChoice(int id, int index, const SelectedChip& chip, ConfigBlock& block,
                                        ConfigState& state) {
-  if (chip.config_kind != 142) return {};
+  if (chip.config_kind != config_kind::k8051OptionLists) return {};
   const ConfigControlSet set = BuildConfigControls(chip, block, state);
   if (UsableControl(set, id, ControlKind::kList) == nullptr) return {};
   const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index);
@@ -894,7 +897,7 @@ ConfigEditResult ApplyConfigText(int id, std::string_view text, const SelectedCh
     return r;
   }
   if (id >= kWordEditBase && id <= kWordEditBase + 6) {
-    const std::uint16_t mask = chip.config_kind == 131 ? 0x3FFF : 0x0FFF;
+    const std::uint16_t mask = chip.config_kind == config_kind::kPic14 ? 0x3FFF : 0x0FFF;
     const std::uint16_t stored = static_cast<std::uint16_t>(value & mask);
     const int k = id - kWordEditBase;
     if (k < 4) {
@@ -915,7 +918,8 @@ ConfigEditResult ApplyConfigText(int id, std::string_view text, const SelectedCh
 }
 
 std::string ConfigTextOnFocusLoss(int id, const SelectedChip& chip, const ConfigBlock& block) {
-  if ((chip.config_kind != 131 && chip.config_kind != 132) || id < kWordEditBase || id > kWordEditBase + 6)
+  if ((chip.config_kind != config_kind::kPic14 && chip.config_kind != config_kind::kPic12) ||
+      id < kWordEditBase || id > kWordEditBase + 6)
     return {};
   const int k = id - kWordEditBase;
   return Hex4(k < 4 ? block.UserIdWord(k) : block.ConfigWord(k - 3));

@@ -47,7 +47,7 @@ const char* TickNote(std::int32_t lang) {
 
 ConfigSummary Pic18(const SelectedChip& chip, const ConfigBlock& block, std::int32_t lang) {
   ConfigSummary s;
-  if (chip.config_kind == 130) {
+  if (chip.config_kind == config_kind::kPic18) {
     s.first = "CONFIG:(0x300000-0x30000D)\n---------------------------";
     s.first += Pic18Rows(block, 0, 7) + Pic18Rows(block, 7, 7) + TickNote(lang);
     s.second = " USERID:(0x200000-0x200007)\n----------------------------\n ";
@@ -170,53 +170,54 @@ ConfigSummary BuildConfigSummary(const SelectedChip& chip, const ConfigBlock& bl
           "against read/write operation by programming the APP.If APP is programmed,Read/write may be "
           "error.\n3.You can write FF to Encry.TB only.device Can be read again.");
       break;
-    case 129:
+    case config_kind::kAvrFuses:
       s = Avr(chip, block, lang);
       break;
-    case 130:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
       s = Pic18(chip, block, lang);
       break;
-    case 131:
+    case config_kind::kPic14:
       s = Pic14(chip, block, state, lang);
       break;
-    case 132:
+    case config_kind::kPic12:
       s = Pic12(chip, block, state, lang);
       break;
-    case 134:
+    case config_kind::kAvrOneFuse:
       s.first = Format(
           Pick2(lang, "熔丝位字节: 0x%.2X\n锁定位字节: 0x%.2X", "Fuse Byte: 0x%.2X\nLock Byte: 0x%.2X"), c[0],
           lock);
       break;
-    case 135:
-    case 136:
+    case config_kind::k8051FourLocks:
+    case config_kind::k8051ThreeLocks:
       s.first = Format("\n  Lock Byte: 0x%.2X", lock);
       if (chip.variant == 4 || chip.variant == 5) s.first += Format("\nConfig Byte: 0x%.2X", c[0]);
       break;
-    case 137:
+    case config_kind::k8051LockOptions:
       s.first = Format("\n  Lock Byte: 0x%.2X", lock) + Format("\nConfig Byte: 0x%.2X", c[0]);
       break;
-    case 138:
+    case config_kind::k8051SecurityRegister:
       s.first = Format("\nConfig Byte: 0x%.2X", c[0]);
       break;
-    case 139:
+    case config_kind::kStatusRegister:
       s.second = Format("Status register Byte: 0x%.2X", c[0]);
       break;
-    case 140:
-    case 141:
+    case config_kind::k8051LockedBit:
+    case config_kind::k8051LockedBitIsp:
       s.first = Format("\n  Lock Byte: 0x%.2X", lock);
-      if (chip.config_kind == 141) s.first += Format("\nConfig Byte: 0x%.2X", c[0]);
+      if (chip.config_kind == config_kind::k8051LockedBitIsp)
+        s.first += Format("\nConfig Byte: 0x%.2X", c[0]);
       break;
-    case 142:
+    case config_kind::k8051OptionLists:
       s = Mcs51Options(chip, block, state, lang);
       break;
-    case 143:
+    case config_kind::kDataFlash:
       s = DataFlash(chip, block, lang);
       break;
-    case 144:
+    case config_kind::kStatusTwoBytes:
       s.second = Format("Status register Bytes: 0x%.2X 0x%.2X", c[0], c[1]);
       break;
-    case 145:
+    case config_kind::kStatusThreeBytes:
       s.second = Format("Status register Bytes: 0x%.2X 0x%.2X 0x%.2X", c[0], c[1], c[2]);
       break;
     default:

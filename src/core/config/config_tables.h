@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/catalogue/config_kinds.h"
+
 namespace brenvo {
 
 // ---- AVR (config_kind 129 and 134) ----------------------------------------

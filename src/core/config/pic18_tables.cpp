@@ -123,7 +123,7 @@ constexpr Pic18Layout Record(std::uint32_t index, std::uint32_t program_size, st
 constexpr std::uint32_t kCount130 = 55;  // records 1-54
 constexpr std::uint32_t kCount133 = 77;  // records 1-76
 
-constexpr std::array<Pic18Layout, kCount130> Build130() {
+constexpr std::array<Pic18Layout, kCount130> BuildPic18Layouts() {
   std::array<Pic18Layout, kCount130> out{};
   for (std::uint32_t i = 0; i < kCount130; ++i) out[i] = Pic18Layout{i, 0, 0, 0, 0, 0, nullptr, 0, 0};
   out[1] = Record(1, 16384, 256, &kT2420, 0x1140);  // PIC18F2420
@@ -145,7 +145,7 @@ constexpr bool SharesJTable(std::uint32_t i) {
   return (i >= 45 && i <= 53) || (i >= 55 && i <= 59) || (i >= 61 && i <= 69) || (i >= 71 && i <= 75);
 }
 
-constexpr std::array<Pic18Layout, kCount133> Build133() {
+constexpr std::array<Pic18Layout, kCount133> BuildPic18ShortLayouts() {
   std::array<Pic18Layout, kCount133> out{};
   for (std::uint32_t i = 0; i < kCount133; ++i) {
     out[i] = Pic18Layout{i, 0, 0, 0, 0, 0, SharesJTable(i) ? &kTJ : nullptr, 0, 0};
@@ -157,14 +157,14 @@ constexpr std::array<Pic18Layout, kCount133> Build133() {
   return out;
 }
 
-constexpr std::array<Pic18Layout, kCount130> kLayouts130 = Build130();
-constexpr std::array<Pic18Layout, kCount133> kLayouts133 = Build133();
+constexpr std::array<Pic18Layout, kCount130> kLayouts130 = BuildPic18Layouts();
+constexpr std::array<Pic18Layout, kCount133> kLayouts133 = BuildPic18ShortLayouts();
 
 }  // namespace
 
 std::span<const Pic18Layout> Pic18Layouts(std::uint8_t config_kind) {
-  if (config_kind == 130) return kLayouts130;
-  if (config_kind == 133) return kLayouts133;
+  if (config_kind == config_kind::kPic18) return kLayouts130;
+  if (config_kind == config_kind::kPic18Short) return kLayouts133;
   return {};
 }
 

@@ -232,8 +232,8 @@ const StatusRegisterLayout* FindStatusRegisterLayout(std::uint32_t config_index)
 }
 
 std::span<const MultiStatusLayout> MultiStatusLayouts(std::uint8_t config_kind) {
-  if (config_kind == 144) return kTwoByteLayouts;
-  if (config_kind == 145) return kThreeByteLayouts;
+  if (config_kind == config_kind::kStatusTwoBytes) return kTwoByteLayouts;
+  if (config_kind == config_kind::kStatusThreeBytes) return kThreeByteLayouts;
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "core/config/voltage_options.h"
 
 #include "catalogue/algorithm_codes.h"
+#include "core/catalogue/config_kinds.h"
 
 namespace brenvo {
 namespace {
@@ -30,18 +31,20 @@ int Find(std::span<const VoltageEntry> entries, std::uint32_t code) {
 
 std::vector<VoltageList> BuildVoltageOptions(const SelectedChip& chip) {
   const std::uint32_t vpp = chip.voltage_a >> 4;
-  if (chip.config_kind == 6) {
+  if (chip.config_kind == config_kind::kVoltageLists) {
     return {{kVppList, kVppCaption, kVpp6, Find(kVpp6, vpp)},
             {kVddList, kVddCaption, kSupply, Find(kSupply, chip.voltage_b >> 4)},
             {kVccList, kVccCaption, kSupply, Find(kSupply, chip.voltage_b & 0x0Fu)},
             {kPulseList, kPulseCaption, kPulse, Find(kPulse, chip.param_d)}};
   }
-  if (chip.config_kind == 7) return {{kVpp7List, kVppCaption, kVpp7, Find(kVpp7, vpp)}};
+  if (chip.config_kind == config_kind::kVppProtect)
+    return {{kVpp7List, kVppCaption, kVpp7, Find(kVpp7, vpp)}};
   return {};
 }
 
 bool HasProtectChipOption(const SelectedChip& chip) {
-  return chip.config_kind == 7 || (chip.protocol >= kAlgoPldFirst && chip.protocol <= kAlgoPldLast);
+  return chip.config_kind == config_kind::kVppProtect ||
+         (chip.protocol >= kAlgoPldFirst && chip.protocol <= kAlgoPldLast);
 }
 
 Bilingual ProtectChipCaption() { return {"编程后加密芯片", "Protect Chip"}; }

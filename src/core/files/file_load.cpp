@@ -8,6 +8,7 @@
 
 #include "core/buffers/buffer_texts.h"
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/common/file_errors.h"
 #include "core/config/config_defaults.h"
 #include "core/files/binary_loader.h"
@@ -78,7 +79,7 @@ class AllMemorySink final : public HexSink {
     code_size_ = code.length;
     data_ = wb.buffers.DataBuffer.data();
     data_size_ = std::min(wb.chip.data_size, kFixedAreaSize);
-    if (wb.chip.config_kind == 132 && Pic12WordCount(wb.chip.param_d) >= 2) k_ = 2;
+    if (wb.chip.config_kind == config_kind::kPic12 && Pic12WordCount(wb.chip.param_d) >= 2) k_ = 2;
   }
 
   HexStore Store(const HexDataRecord& r) override {
@@ -87,11 +88,11 @@ class AllMemorySink final : public HexSink {
       return HexStore::kContinue;
     }
     switch (wb_.chip.config_kind) {
-      case 130:
+      case config_kind::kPic18:
         return Store18(r);
-      case 131:
+      case config_kind::kPic14:
         return Store14(r);
-      case 132:
+      case config_kind::kPic12:
         return Store12(r);
       default:
         return Store133(r);
@@ -259,7 +260,9 @@ int EffectiveTarget(const Workbench& wb, const LoadRequest& request) {
 
 }  // namespace
 
-bool HasAllMemoryTarget(std::uint8_t config_kind) { return config_kind >= 130 && config_kind <= 133; }
+bool HasAllMemoryTarget(std::uint8_t config_kind) {
+  return config_kind >= config_kind::kPic18 && config_kind <= config_kind::kPic18Short;
+}
 
 std::uint32_t LoadTargetSize(const Workbench& wb, int target) {
   switch (target) {

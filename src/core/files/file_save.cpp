@@ -2,6 +2,7 @@
 
 #include "core/buffers/buffer_texts.h"
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/common/atomic_file.h"
 #include "core/common/file_errors.h"
 #include "core/config/config_defaults.h"
@@ -48,19 +49,19 @@ void WriteAllAreasHex(HexTextWriter& out, Workbench& wb) {
   const std::uint32_t code_size = static_cast<std::uint32_t>(code.size());
   const std::uint32_t data_size = static_cast<std::uint32_t>(data.size());
   switch (wb.chip.config_kind) {
-    case 130:
+    case config_kind::kPic18:
       out.WriteHexBlock(code, 0);
       out.WriteHexBlock(data, 0xF00000);
       out.WriteHexBlock(config.first(14), 0x300000);
       out.WriteHexBlock(user_id.first(8), 0x200000);
       break;
-    case 131:
+    case config_kind::kPic14:
       out.WriteHexBlock(code, 0);
       out.WriteHexWordBlock(data, 0x4200);
       out.WriteHexBlock(config.first(Pic14TwoWordLayout(wb.chip.param_d) ? 4 : 2), 0x400E);
       out.WriteHexBlock(user_id.first(8), 0x4000);
       break;
-    case 132: {
+    case config_kind::kPic12: {
       const std::uint32_t k = Pic12WordCount(wb.chip.param_d) >= 2 ? 2 : 0;
       out.WriteHexBlock(code, 0);
       out.WriteHexBlock(config.first(2), 0x1FFE);
@@ -69,7 +70,7 @@ void WriteAllAreasHex(HexTextWriter& out, Workbench& wb) {
       out.WriteHexWordBlock(data, code_size + k);
       break;
     }
-    case 133:
+    case config_kind::kPic18Short:
       out.WriteHexBlock(code, 0);
       out.WriteHexBlock(config.first(8), code_size);
       break;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/link/device_link.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/workbench.h"
 
 namespace brenvo {

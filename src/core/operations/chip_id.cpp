@@ -81,10 +81,10 @@ ChipIdVerdict EvaluateChipId(std::span<const std::uint8_t> reply, const Selected
     }
   }
   if (!result.match) {
-    result.log.push_back(OperationText(111, language_flag));
-    result.log.push_back(OperationText(112, language_flag) + expected);
-    result.log.push_back(OperationText(113, language_flag) + read);
-    result.log.push_back(OperationText(114, language_flag));
+    result.log.push_back(OperationText(texts::kCheckIdError, language_flag));
+    result.log.push_back(OperationText(texts::kIdShouldBe, language_flag) + expected);
+    result.log.push_back(OperationText(texts::kIdRead, language_flag) + read);
+    result.log.push_back(OperationText(texts::kUntickCheckId, language_flag));
   }
   return result;
 }

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/link/protocol.h"
 #include "core/operations/chip_id.h"
 #include "core/operations/operation_reporter.h"
 #include "core/operations/operation_texts.h"
-#include "core/operations/protocol.h"
 #include "core/serials/serial_generator.h"
 
 namespace brenvo {

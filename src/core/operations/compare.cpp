@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/common/text.h"
 
 namespace brenvo {
@@ -30,8 +31,8 @@ unsigned WordAt(std::span<const std::uint8_t> bytes, std::size_t index, std::uin
 bool BlankWordByte(const SelectedChip& chip, std::uint32_t absolute, std::uint8_t value) {
   if (value == 0xFF) return true;
   if (absolute % 2 == 1) {
-    if (chip.config_kind == 131 && value == 0x3F) return true;
-    if (chip.config_kind == 132 && value == 0x0F) return true;
+    if (chip.config_kind == config_kind::kPic14 && value == 0x3F) return true;
+    if (chip.config_kind == config_kind::kPic12 && value == 0x0F) return true;
   }
   return false;
 }
@@ -68,7 +69,7 @@ bool ScanBlank(const CompareSetup& s, std::span<const std::uint8_t> block, AreaK
     switch (kind) {
       case AreaKind::kCode: {
         if (BlankWordByte(s.chip, absolute, value)) continue;
-        const bool pic_words = s.chip.config_kind == 131 || s.chip.config_kind == 132;
+        const bool pic_words = config_kind::IsPicNarrowWord(s.chip.config_kind);
         const bool word_chip = IsWordChip(s.chip);
         const std::uint32_t address = pic_words || word_chip ? absolute / 2 : absolute;
         const unsigned shown = !pic_words && word_chip ? WordAt(block, i, offset) : value;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/operations/operation_texts.h"
 #include "core/serials/serial_program_steps.h"
 #include "core/serials/serial_record.h"
@@ -44,7 +45,7 @@ class SlotReporter final : public OperationReporter {
   void SetStatus(std::string_view text, bool stopped) override {
     // A successful Program's result text belongs to a status line; the
     // slot's list ends with the summary line instead.
-    if (!stopped && text == OperationText(91, lang_)) return;
+    if (!stopped && text == OperationText(texts::kProgramOk, lang_)) return;
     to_.Log(text);
   }
   void Log(std::string_view line) override { to_.Log(ShortSlotLogLine(line)); }
@@ -145,7 +146,8 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
     for (const std::string& line : check.verdict.log) reporter.Log(line);
     if (!check.verdict.match) {
       CloseTransaction(ch);
-      return Fail(reporter, check.answered ? std::string() : OperationText(110, lang), true);
+      return Fail(reporter, check.answered ? std::string() : OperationText(texts::kChipIdMismatch, lang),
+                  true);
     }
     const StepResult reopen = ReopenChip(ch, chip, c.InterfaceByte);
     if (reopen.result != kChipReady) return Fail(reporter, reopen.message, reopen.beep);
@@ -161,7 +163,7 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
   if (sum != checksum_) {
     CloseTransaction(ch);
     Fail(reporter, {}, false);
-    reporter.ShowMessage(OperationText(116, lang));
+    reporter.ShowMessage(OperationText(texts::kChecksumMismatch, lang));
     return false;
   }
   if (request.options.auto_serial) {
@@ -177,14 +179,14 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
     if (!ok) {
       CloseTransaction(ch);
       Fail(reporter, {}, false);
-      reporter.ShowMessage(OperationText(117, lang));
+      reporter.ShowMessage(OperationText(texts::kSerialNumberError, lang));
       return false;
     }
     numbered_ = true;
     checksum_ = ComputeBufferSum(c);
     c.buffers.BufferSum = checksum_;
   }
-  if (chip.config_kind == 129) {
+  if (chip.config_kind == config_kind::kAvrFuses) {
     const std::uint8_t target = c.config_block.calib_target();
     const std::uint32_t address = c.config_block.calib_address();
     if (target == 1 || target == 2) {
@@ -192,7 +194,7 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
       if (address >= area.size()) {
         CloseTransaction(ch);
         Fail(reporter, {}, false);
-        reporter.ShowMessage(OperationText(115, lang));
+        reporter.ShowMessage(OperationText(texts::kCalibrationOutOfArea, lang));
         return false;
       }
       area[address] = c.config_block.calib_value();

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/link/identity.h"
+#include "core/link/protocol.h"
 #include "core/operations/chip_operations.h"
 #include "core/operations/multi_program_state.h"
-#include "core/operations/protocol.h"
 #include "core/workbench.h"
 
 namespace brenvo {

@@ -79,23 +79,23 @@ constexpr Bilingual kEmpty{"", ""};
 
 }  // namespace
 
-const Bilingual& OperationText(int number) {
+const Bilingual& OperationText(OperationTextId id) {
   for (const auto& [n, text] : kTexts) {
-    if (n == number) return text;
+    if (n == static_cast<int>(id)) return text;
   }
   return kEmpty;
 }
 
-int OperationNameText(OperationCode code) {
+OperationTextId OperationNameText(OperationCode code) {
   switch (code) {
-    case OperationCode::kRead: return 0;
-    case OperationCode::kProgram: return 1;
-    case OperationCode::kErase: return 2;
-    case OperationCode::kVerify: return 3;
-    case OperationCode::kBlankCheck: return 4;
-    case OperationCode::kTest: return 5;
+    case OperationCode::kRead: return texts::kNameRead;
+    case OperationCode::kProgram: return texts::kNameProgram;
+    case OperationCode::kErase: return texts::kNameErase;
+    case OperationCode::kVerify: return texts::kNameVerify;
+    case OperationCode::kBlankCheck: return texts::kNameBlankCheck;
+    case OperationCode::kTest: return texts::kNameTest;
   }
-  return 0;
+  return texts::kNameRead;
 }
 
 }  // namespace brenvo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/common/little_endian.h"
 #include "core/config/config_defaults.h"
 #include "core/config/protection_values.h"
@@ -26,8 +27,7 @@ std::array<std::uint8_t, 32> SectorPayload(const SectorLayout& layout) {
 }
 
 const SectorLayout* ChipSectors(const Workbench& wb) {
-  const std::uint8_t kind = wb.chip.config_kind;
-  if (kind < 2 || kind > 4) return nullptr;
+  if (!config_kind::IsSectorProtect(wb.chip.config_kind)) return nullptr;
   return FindSectorLayout(wb.chip.param_d);
 }
 
@@ -157,7 +157,7 @@ ProtectionResult ClearSectorProtection(Workbench& wb, ProgrammerChannel& ch, std
 
 ProtectionResult ReadProtectRegister(Workbench& wb, ProgrammerChannel& ch) {
   ProtectionResult result;
-  if (wb.chip.config_kind != 5) return result;
+  if (wb.chip.config_kind != config_kind::kProtectRegister) return result;
   if (!Open(wb, ch, result)) return result;
   std::vector<std::uint8_t> reg;
   const bool ok = Exchange(ch, EncodeReadSpecial(ch.command(), 0), kPanelReplySize, 2, kReplyTimeoutMs, reg);
@@ -167,7 +167,7 @@ ProtectionResult ReadProtectRegister(Workbench& wb, ProgrammerChannel& ch) {
 
 ProtectionResult WriteProtectRegister(Workbench& wb, ProgrammerChannel& ch) {
   ProtectionResult result;
-  if (wb.chip.config_kind != 5) return result;
+  if (wb.chip.config_kind != config_kind::kProtectRegister) return result;
   if (!Open(wb, ch, result)) return result;
   const std::array<std::uint8_t, 2> values{wb.config_block.bytes[0], wb.config_block.bytes[1]};
   const std::size_t length = EncodeWriteSpecial(ch.command(), 0, values);
@@ -184,7 +184,7 @@ ProtectionResult WriteProtectRegister(Workbench& wb, ProgrammerChannel& ch) {
 
 ProtectionResult ReadCalibrationBytes(Workbench& wb, ProgrammerChannel& ch) {
   ProtectionResult result;
-  if (wb.chip.config_kind != 129) return result;
+  if (wb.chip.config_kind != config_kind::kAvrFuses) return result;
   const int count = AvrCalibrationByteCount(wb.chip.param_d);
   if (count <= 0) return result;
   if (!Open(wb, ch, result)) return result;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/workbench.h"
 
 namespace brenvo {

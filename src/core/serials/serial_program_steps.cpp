@@ -21,7 +21,7 @@ bool PrepareProgramSerial(Workbench& wb, OperationReporter& reporter, GeneratedS
   }
   if (!GenerateSerial(wb.settings.serial, wb.chip, WorkbenchSerialBuffers(wb), wb.serials, lang, serial)) {
     if (!serial.error.empty()) reporter.Log(serial.error);
-    reporter.ShowMessage(OperationText(117, lang));
+    reporter.ShowMessage(OperationText(texts::kSerialNumberError, lang));
     return false;
   }
   wb.buffers.BufferSum = ComputeBufferSum(wb);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/shell/command_ids.h"
 #include "core/workbench.h"
 
@@ -112,7 +113,7 @@ std::optional<std::uint8_t> RequestedInterface(const SelectedChip& chip, bool ic
 
 std::vector<int> VisibleAreas(const SelectedChip& chip) {
   std::vector<int> areas;
-  if (chip.config_kind & 0x80) areas.push_back(kAreaConfig);
+  if (config_kind::HasConfigArea(chip.config_kind)) areas.push_back(kAreaConfig);
   if (chip.data_size != 0 && chip.protocol != 0) areas.push_back(kAreaData);
   areas.push_back(kAreaCode);
   if (chip.flags & chip_flags::kExtraArea) areas.push_back(kAreaExtra);

@@ -26,7 +26,7 @@ bool AvrCells(const SelectedChip& chip, ChipCells& cells) {
   cells.config = CellRules{};
   cells.config_unit_bytes = 1;
   cells.config_whole_block = false;
-  if (chip.config_kind == 134) {
+  if (chip.config_kind == config_kind::kAvrOneFuse) {
     const SmallAvrLayout* l = FindSmallAvrLayout(chip.param_d);
     if (l == nullptr) return false;
     cells.config.size = 1;

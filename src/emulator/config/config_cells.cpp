@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/algorithm_codes.h"
+#include "core/catalogue/config_kinds.h"
 #include "emulator/config/family_cells.h"
 
 namespace brenvo::emu {
@@ -71,29 +72,29 @@ ChipCells ChipCellsOf(const SelectedChip& chip) {
   ChipCells model = cells;
   bool known = false;
   switch (chip.config_kind) {
-    case 129:
-    case 134:
+    case config_kind::kAvrFuses:
+    case config_kind::kAvrOneFuse:
       known = AvrCells(chip, model);
       break;
-    case 130:
-    case 131:
-    case 132:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic14:
+    case config_kind::kPic12:
+    case config_kind::kPic18Short:
       known = PicCells(chip, model);
       break;
-    case 135:
-    case 136:
-    case 137:
-    case 138:
-    case 140:
-    case 141:
-    case 142:
+    case config_kind::k8051FourLocks:
+    case config_kind::k8051ThreeLocks:
+    case config_kind::k8051LockOptions:
+    case config_kind::k8051SecurityRegister:
+    case config_kind::k8051LockedBit:
+    case config_kind::k8051LockedBitIsp:
+    case config_kind::k8051OptionLists:
       known = Mcs51Cells(chip, model);
       break;
-    case 139:
-    case 143:
-    case 144:
-    case 145:
+    case config_kind::kStatusRegister:
+    case config_kind::kDataFlash:
+    case config_kind::kStatusTwoBytes:
+    case config_kind::kStatusThreeBytes:
       known = SerialMemoryCells(chip, model);
       break;
     default:

@@ -42,19 +42,19 @@ bool Mcs51Cells(const SelectedChip& chip, ChipCells& cells) {
   cells.config_whole_block = false;
   const bool variant = chip.variant == 4 || chip.variant == 5;
   switch (chip.config_kind) {
-    case 135:
-    case 136:
+    case config_kind::k8051FourLocks:
+    case config_kind::k8051ThreeLocks:
       cells.config = OneByte(chip.variant == 4   ? 0x0F
                              : chip.variant == 5 ? 0x01
                                                  : 0,
                              chip.variant == 4 ? 0xFA : 0);
       cells.lock = LockLevels(0x07, variant);
       return true;
-    case 137:
+    case config_kind::k8051LockOptions:
       cells.config = OneByte(Family137Options(chip.voltage_b), 0);
       cells.lock = LockLevels(0x07, false);
       return true;
-    case 138: {
+    case config_kind::k8051SecurityRegister: {
       // The security bits (B0 lock, B1 MOVC inhibit, B2 encryption, B7
       // oscillator gain) are programmed to 0 and erased back to 1.
       cells.config = CellRules{};
@@ -66,12 +66,13 @@ bool Mcs51Cells(const SelectedChip& chip, ChipCells& cells) {
       cells.config.fresh[0] = 0xFF;
       return true;
     }
-    case 140:
-    case 141:
-      cells.config = OneByte(chip.config_kind == 141 ? 0x0F : 0, 0);  // ISP page count 0-8
+    case config_kind::k8051LockedBit:
+    case config_kind::k8051LockedBitIsp:
+      cells.config =
+          OneByte(chip.config_kind == config_kind::k8051LockedBitIsp ? 0x0F : 0, 0);  // ISP page count 0-8
       cells.lock = LockLevels(0x01, false);
       return true;
-    case 142: {
+    case config_kind::k8051OptionLists: {
       const Mcs51OptionLayout* l = FindMcs51OptionLayout(chip.config_index);
       if (l == nullptr) return false;
       cells.config = CellRules{};

@@ -70,7 +70,7 @@ bool Pic18(const SelectedChip& chip, ChipCells& cells) {
     cells.config.erase_mask[r] = 0xFF;
     cells.config.erased[r] = row.default_value;
   }
-  if (chip.config_kind == 130) {
+  if (chip.config_kind == config_kind::kPic18) {
     cells.user_id = CellRules::Plain(8);
     for (std::size_t i = 0; i < 8; ++i) cells.user_id.erase_mask[i] = 0xFF, cells.user_id.erased[i] = 0xFF;
   }
@@ -123,12 +123,12 @@ bool Pic12(const SelectedChip& chip, ChipCells& cells) {
 
 bool PicCells(const SelectedChip& chip, ChipCells& cells) {
   switch (chip.config_kind) {
-    case 130:
-    case 133:
+    case config_kind::kPic18:
+    case config_kind::kPic18Short:
       return Pic18(chip, cells);
-    case 131:
+    case config_kind::kPic14:
       return Pic14(chip, cells);
-    case 132:
+    case config_kind::kPic12:
       return Pic12(chip, cells);
     default:
       return false;

@@ -45,15 +45,15 @@ bool SerialMemoryCells(const SelectedChip& chip, ChipCells& cells) {
   cells.config_unit_bytes = 1;
   cells.config_whole_block = false;
   switch (chip.config_kind) {
-    case 139: {
+    case config_kind::kStatusRegister: {
       const StatusRegisterLayout* l = FindStatusRegisterLayout(chip.config_index);
       if (l == nullptr) return false;
       cells.config.size = 1;
       Register(cells.config, 0, l->implemented_mask, l->default_value, l->bit_names);
       return true;
     }
-    case 144:
-    case 145: {
+    case config_kind::kStatusTwoBytes:
+    case config_kind::kStatusThreeBytes: {
       const MultiStatusLayout* l = FindMultiStatusLayout(chip.config_kind, chip.config_index);
       if (l == nullptr) return false;
       cells.config.size = l->byte_count;
@@ -62,7 +62,7 @@ bool SerialMemoryCells(const SelectedChip& chip, ChipCells& cells) {
       }
       return true;
     }
-    case 143: {
+    case config_kind::kDataFlash: {
       const DataFlashLayout* l = FindDataFlashLayout(chip.config_index);
       if (l == nullptr) return false;
       // Byte 0 bit 0 page size, bytes 1-5 protection, bytes 10-14 lockdown.

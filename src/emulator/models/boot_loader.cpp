@@ -6,7 +6,7 @@
 #include "core/common/checksum.h"
 #include "core/common/little_endian.h"
 #include "core/firmware/update_file.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "emulator/protocol_rules.h"
 
 namespace brenvo::emu {
@@ -57,15 +57,15 @@ std::optional<FirmwareVersion> BootLoader::ReportedVersion() const {
 
 std::optional<std::string> BootLoader::Violation(std::span<const std::uint8_t> c, std::uint8_t model) const {
   const std::uint8_t code = c[0];
-  const bool boot_command = code == cmd::kFirmwareStart || code == cmd::kFirmwareBlock;
+  const bool boot_command = code == op::kFirmwareStart || code == op::kFirmwareBlock;
   if (!in_boot_loader_) {
     if (boot_command)
       return std::string("sent to the running firmware (no reset into the boot loader before it)");
     return std::nullopt;
   }
-  if (!boot_command && code != cmd::kIdentify && code != cmd::kReset && code != cmd::kQueryStatus)
+  if (!boot_command && code != op::kIdentify && code != op::kReset && code != op::kQueryStatus)
     return std::string("the boot loader runs no chip commands");
-  if (code == cmd::kFirmwareStart) {
+  if (code == op::kFirmwareStart) {
     const std::uint32_t pages = At(c, 7);
     if (pages == 0 || pages * FirmwarePageSize(model) > kFlashSize) {
       return "erase parameter " + std::to_string(pages) + " (pages of " +
@@ -73,7 +73,7 @@ std::optional<std::string> BootLoader::Violation(std::span<const std::uint8_t> c
              std::to_string(kFlashSize / FirmwarePageSize(model)) + ")";
     }
   }
-  if (code == cmd::kFirmwareBlock) {
+  if (code == op::kFirmwareBlock) {
     const std::uint32_t address = U24At(c, kCmdAddress);
     if (U16At(c, kCmdLength) != kFirmwareRecordSize)
       return "record length " + std::to_string(U16At(c, kCmdLength)) + " (records are 80 bytes)";

@@ -1,5 +1,6 @@
 #include "emulator/models/protection_model.h"
 
+#include "core/catalogue/config_kinds.h"
 #include "core/config/protection_values.h"
 
 namespace brenvo::emu {
@@ -12,7 +13,7 @@ constexpr std::size_t kRegisterAddressByte = 8;
 // address byte are protected while the register is enabled.
 constexpr std::uint32_t kDataFlashSectorShift = 16;
 
-bool SectorKind(const SelectedChip& chip) { return chip.config_kind >= 2 && chip.config_kind <= 4; }
+bool SectorKind(const SelectedChip& chip) { return config_kind::IsSectorProtect(chip.config_kind); }
 
 // The end (exclusive) of sector `i` of the layout: the next start above it,
 // or the chip's end.
@@ -34,12 +35,12 @@ void ProtectionModel::Insert(const SelectedChip& chip) {
 }
 
 bool ProtectionModel::Handles(const SelectedChip& chip) const {
-  return SectorKind(chip) || chip.config_kind == 5;
+  return SectorKind(chip) || chip.config_kind == config_kind::kProtectRegister;
 }
 
 std::vector<std::uint8_t> ProtectionModel::Read(const SelectedChip& chip) const {
   std::vector<std::uint8_t> reply(64, 0);
-  if (chip.config_kind == 5) {
+  if (chip.config_kind == config_kind::kProtectRegister) {
     reply[0] = register_enable_;
     reply[1] = register_address_;
     return reply;
@@ -51,7 +52,7 @@ std::vector<std::uint8_t> ProtectionModel::Read(const SelectedChip& chip) const 
 }
 
 void ProtectionModel::Write(const SelectedChip& chip, std::span<const std::uint8_t> command) {
-  if (chip.config_kind == 5) {
+  if (chip.config_kind == config_kind::kProtectRegister) {
     if (command.size() > kRegisterAddressByte) {
       register_enable_ = command[kRegisterEnableByte];
       register_address_ = command[kRegisterAddressByte];
@@ -69,12 +70,12 @@ void ProtectionModel::Clear(const SelectedChip& chip) {
 }
 
 bool ProtectionModel::AnyLocked(const SelectedChip& chip) const {
-  if (chip.config_kind == 5) return register_enable_ == 0;
+  if (chip.config_kind == config_kind::kProtectRegister) return register_enable_ == 0;
   return SectorKind(chip) && sector_mask_ != 0;
 }
 
 bool ProtectionModel::Locked(const SelectedChip& chip, std::uint32_t offset) const {
-  if (chip.config_kind == 5) {
+  if (chip.config_kind == config_kind::kProtectRegister) {
     return register_enable_ == 0 && (offset >> kDataFlashSectorShift) <= register_address_;
   }
   if (!SectorKind(chip) || sector_mask_ == 0) return false;

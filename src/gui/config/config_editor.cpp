@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <functional>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_control_ids.h"
 #include "core/config/config_model.h"
 #include "core/config/control_grid.h"
@@ -37,9 +38,9 @@ class ConfigPage final : public QWidget {
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setPen(QPen(QColor(0xAA, 0xAA, 0xAA), 1));
-    if (family_ == 130 || family_ == 133) {
+    if (family_ == config_kind::kPic18 || family_ == config_kind::kPic18Short) {
       PaintGrid(painter);
-    } else if (family_ == 131 || family_ == 132) {
+    } else if (config_kind::IsPicNarrowWord(family_)) {
       PaintWordFrame(painter);
     }
   }
@@ -70,7 +71,7 @@ class ConfigPage final : public QWidget {
   // Columns between the bit cells of the word and a line under the bits and
   // one under the user IDs.
   void PaintWordFrame(QPainter& painter) {
-    const int per_row = family_ == 131 ? 7 : 6;
+    const int per_row = family_ == config_kind::kPic14 ? 7 : 6;
     int bottom = 0;
     for (int id = kBitBase; id < kBitBase + 28; ++id) {
       const QRect r = At(id);
@@ -194,10 +195,11 @@ QWidget* CConfigEditor::MakeControl(const ConfigControl& c, QWidget* parent) {
       }
       if (c.caption == "-") label->setAlignment(Qt::AlignCenter);
       // The PIC word captions stand on grey; the 8051 option captions are copper.
-      if ((family_ == 131 || family_ == 132) && id >= kGroupBase && id <= kGroupBase + 27) {
+      if (config_kind::IsPicNarrowWord(family_) && id >= kGroupBase && id <= kGroupBase + 27) {
         label->setStyleSheet(
             QStringLiteral("QLabel { background-color: #BEBEBE; color: #646464; padding: 0 2px; }"));
-      } else if (family_ == 142 && id >= kOptionListBase && id <= kOptionStaticLast) {
+      } else if (family_ == config_kind::k8051OptionLists && id >= kOptionListBase &&
+                 id <= kOptionStaticLast) {
         label->setStyleSheet(QStringLiteral("QLabel { color: #B87333; }"));
       }
       w = label;

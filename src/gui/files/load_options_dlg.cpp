@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/files/file_texts.h"
 #include "gui/shell/controls.h"
 #include "gui/widgets/hex_entry_edit.h"
@@ -128,8 +129,10 @@ void CLoadOptionsDlg::Relabel() {
 void CLoadOptionsDlg::LayoutRegionRadios() {
   const SelectedChip& chip = workbench_.chip;
   const std::pair<QRadioButton*, bool> column[] = {
-      {all_memory_, HasAllMemoryTarget(chip.config_kind)},  {code_, true},
-      {data_, chip.data_size != 0 && chip.protocol != 0},   {config_, (chip.config_kind & 0x80) != 0},
+      {all_memory_, HasAllMemoryTarget(chip.config_kind)},
+      {code_, true},
+      {data_, chip.data_size != 0 && chip.protocol != 0},
+      {config_, config_kind::HasConfigArea(chip.config_kind)},
       {extra_, (chip.flags & chip_flags::kExtraArea) != 0},
   };
   int y = 22;

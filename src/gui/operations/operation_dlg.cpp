@@ -16,7 +16,7 @@
 
 #include "core/buffers/buffers.h"
 #include "core/catalogue/chip_selection.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/projects/protected_project.h"
 #include "core/testers/sram/sram_test.h"
 #include "gui/operations/area_captions.h"
@@ -90,32 +90,44 @@ COperationDlg::COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAr
   connect(this, &COperationDlg::StatusPosted, this, &COperationDlg::ShowStatus, queued);
   connect(this, &COperationDlg::LogPosted, this, &COperationDlg::AppendLog, queued);
   connect(this, &COperationDlg::LogClearPosted, log_, &QListWidget::clear, queued);
-  connect(this, &COperationDlg::ProgressRangePosted, this,
-          [this](qint64 low, qint64 high) { progress_->setRange(Clamp(low), std::max(Clamp(low), Clamp(high))); },
-          queued);
-  connect(this, &COperationDlg::ProgressStepPosted, this, [this](qint64 step) { progress_step_ = step; }, queued);
-  connect(this, &COperationDlg::ProgressStepOncePosted, this,
-          [this] { progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_))); },
-          queued);
-  connect(this, &COperationDlg::ProgressPositionPosted, this,
-          [this](qint64 position) { progress_->setValue(std::min(progress_->maximum(), Clamp(position))); }, queued);
-  connect(this, &COperationDlg::TimedSteppingPosted, this, [this](int period_ms) {
-    stepping_ = period_ms > 0;
-    if (stepping_) {
-      timer_->start(period_ms);
-    } else {
-      timer_->stop();
-    }
-  }, queued);
-  connect(this, &COperationDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
-  connect(this, &COperationDlg::MessagePosted, this, [this](const QString& text) {
-    notifier_.ShowMessage(text.toStdString());
-  }, queued);
+  connect(
+      this, &COperationDlg::ProgressRangePosted, this,
+      [this](qint64 low, qint64 high) { progress_->setRange(Clamp(low), std::max(Clamp(low), Clamp(high))); },
+      queued);
+  connect(
+      this, &COperationDlg::ProgressStepPosted, this, [this](qint64 step) { progress_step_ = step; }, queued);
+  connect(
+      this, &COperationDlg::ProgressStepOncePosted, this,
+      [this] {
+        progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
+      },
+      queued);
+  connect(
+      this, &COperationDlg::ProgressPositionPosted, this,
+      [this](qint64 position) { progress_->setValue(std::min(progress_->maximum(), Clamp(position))); },
+      queued);
+  connect(
+      this, &COperationDlg::TimedSteppingPosted, this,
+      [this](int period_ms) {
+        stepping_ = period_ms > 0;
+        if (stepping_) {
+          timer_->start(period_ms);
+        } else {
+          timer_->stop();
+        }
+      },
+      queued);
+  connect(
+      this, &COperationDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
+  connect(
+      this, &COperationDlg::MessagePosted, this,
+      [this](const QString& text) { notifier_.ShowMessage(text.toStdString()); }, queued);
   connect(this, &COperationDlg::MismatchPosted, this, &COperationDlg::AnswerMismatch, queued);
   connect(this, &COperationDlg::WorkerEndPosted, this, &COperationDlg::OnWorkerEnd, queued);
 
   connect(timer_, &QTimer::timeout, this, [this] {
-    if (stepping_) progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
+    if (stepping_)
+      progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
   });
   connect(ok_, &QPushButton::clicked, this, &COperationDlg::StartOperationRun);
   connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -143,7 +155,7 @@ COperationDlg::~COperationDlg() {
   runner_.Join();
 }
 
-const char* COperationDlg::T(int number) const { return OperationText(number, workbench_.LanguageFlag); }
+const char* COperationDlg::T(OperationTextId id) const { return OperationText(id, workbench_.LanguageFlag); }
 
 QCheckBox* COperationDlg::Box(int id) const { return qobject_cast<QCheckBox*>(FindControl(this, id)); }
 
@@ -162,7 +174,8 @@ void COperationDlg::BuildControls() {
 
   area_group_ = WithId(new QGroupBox(this), kAreaGroupId);
   area_group_->setGeometry(kAreaGroupRect);
-  for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+  for (int id :
+       {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
     auto* box = WithId(new QCheckBox(area_group_), id);
     box->hide();
     connect(box, &QCheckBox::clicked, this, &COperationDlg::OnAreaClicked);
@@ -247,23 +260,26 @@ void COperationDlg::BuildControls() {
 
 void COperationDlg::ApplyCaptions() {
   const QString name = Qs(T(OperationNameText(code_)));
-  setWindowTitle(Qs(T(10)) + name);
-  area_group_->setTitle(name + Qs(T(11)));
+  setWindowTitle(Qs(T(texts::kTitleChip)) + name);
+  area_group_->setTitle(name + Qs(T(texts::kRangeSuffix)));
   ok_->setText(name);
-  cancel_->setText(Qs(T(100)));
-  start_label_->setText(Qs(T(14)));
-  end_label_->setText(Qs(T(15)));
-  zif_group_->setTitle(Qs(T(87)));
+  cancel_->setText(Qs(T(texts::kExit)));
+  start_label_->setText(Qs(T(texts::kStartAddress)));
+  end_label_->setText(Qs(T(texts::kEndAddress)));
+  zif_group_->setTitle(Qs(T(texts::kZifPosition)));
   const bool icsp = (workbench_.InterfaceByte & kInterfaceIcspBit) != 0;
   if (icsp) {
-    icsp_vcc_->setText(Qs(T(19)));
-    connection_->setText(Qs(T(18)));
+    icsp_vcc_->setText(Qs(T(texts::kSupplyVcc)));
+    connection_->setText(Qs(T(texts::kViewIcspConnection)));
   }
-  ShowStatus(Qs(T(icsp ? 17 : 16)) + Qs(T(12)) + name + Qs(T(13)), false);
+  ShowStatus(Qs(T(icsp ? texts::kConnectIcsp : texts::kPutChipInZif)) + Qs(T(texts::kThenClick)) + name +
+                 Qs(T(texts::kToStart)),
+             false);
 
   const SelectedChip& chip = workbench_.chip;
   const std::int32_t lang = workbench_.LanguageFlag;
-  for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+  for (int id :
+       {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
     if (const QString caption = AreaBoxCaption(id, chip, lang); !caption.isEmpty()) Box(id)->setText(caption);
   }
   chip_title_->setText(ChipTitle(chip));
@@ -289,10 +305,10 @@ void COperationDlg::ApplyAreaRules() {
   };
 
   if (IsSram(chip)) {
-    Box(kDataBoxId)->setText(Qs(T(50)));
-    Box(kConfigBoxId)->setText(Qs(T(51)));
-    Box(kUserIdBoxId)->setText(Qs(T(52)));
-    Box(kLockBoxId)->setText(Qs(T(53)));
+    Box(kDataBoxId)->setText(Qs(T(texts::kDataBus)));
+    Box(kConfigBoxId)->setText(Qs(T(texts::kAddressBus)));
+    Box(kUserIdBoxId)->setText(Qs(T(texts::kIncrease)));
+    Box(kLockBoxId)->setText(Qs(T(texts::kUnit)));
     set(kCodeBoxId, true, true, false);
     set(kDataBoxId, true, true);
     set(kConfigBoxId, true, true);
@@ -303,11 +319,12 @@ void COperationDlg::ApplyAreaRules() {
     icsp_vcc_->hide();
     connection_->hide();
   } else if (chip.protocol == 0) {
-    for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
+    for (int id :
+         {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
       set(id, false, false);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{icsp_vcc_, connection_, start_edit_, end_edit_, start_label_,
-                                                      end_label_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{icsp_vcc_, connection_, start_edit_, end_edit_,
+                                                      start_label_, end_label_}) {
       w->hide();
     }
   } else {
@@ -327,8 +344,8 @@ void COperationDlg::ApplyAreaRules() {
     } else {
       icsp_vcc_->hide();
       if ((chip.package & 0xFF) != 0) {
-        connection_->setText(Qs(T(119)));
-        adapter_label_->setText(Qs(T(118)) + Qs(AdapterNames(chip.package)));
+        connection_->setText(Qs(T(texts::kViewAdapter)));
+        adapter_label_->setText(Qs(T(texts::kUseAdapter)) + Qs(AdapterNames(chip.package)));
         adapter_label_->show();
         zif_shown = false;
       } else {
@@ -364,7 +381,8 @@ void COperationDlg::ApplyAreaRules() {
     }
     case OperationCode::kErase:
       remove(kCalibrationBoxId);
-      for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) Box(id)->hide();
+      for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId})
+        Box(id)->hide();
       start_edit_->hide();
       end_edit_->hide();
       end_label_->hide();
@@ -376,9 +394,12 @@ void COperationDlg::ApplyAreaRules() {
     case OperationCode::kProgram:
       if (!workbench_.ProjectOpen && chip.protocol != 0 && !IsSram(chip)) {
         const AreaChoices& c = program_choices_.areas;
-        const std::pair<int, bool> remembered[] = {{kCodeBoxId, c.code},       {kDataBoxId, c.data},
-                                                   {kExtraBoxId, c.extra},     {kConfigBoxId, c.config},
-                                                   {kUserIdBoxId, c.user_id}, {kLockBoxId, c.lock},
+        const std::pair<int, bool> remembered[] = {{kCodeBoxId, c.code},
+                                                   {kDataBoxId, c.data},
+                                                   {kExtraBoxId, c.extra},
+                                                   {kConfigBoxId, c.config},
+                                                   {kUserIdBoxId, c.user_id},
+                                                   {kLockBoxId, c.lock},
                                                    {kCalibrationBoxId, c.calibration}};
         for (const auto& [id, ticked] : remembered) {
           if (!Box(id)->isHidden()) Box(id)->setChecked(ticked);
@@ -389,7 +410,8 @@ void COperationDlg::ApplyAreaRules() {
         }
       }
       break;
-    case OperationCode::kTest: break;
+    case OperationCode::kTest:
+      break;
   }
   LayoutAreaBoxes();
 }
@@ -563,7 +585,9 @@ void COperationDlg::reject() {}
 void COperationDlg::SetStatus(std::string_view text, bool stopped) { Q_EMIT StatusPosted(Qs(text), stopped); }
 void COperationDlg::Log(std::string_view line) { Q_EMIT LogPosted(Qs(line)); }
 void COperationDlg::ClearLog() { Q_EMIT LogClearPosted(); }
-void COperationDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) { Q_EMIT ProgressRangePosted(low, high); }
+void COperationDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) {
+  Q_EMIT ProgressRangePosted(low, high);
+}
 void COperationDlg::SetProgressStep(std::uint32_t step) { Q_EMIT ProgressStepPosted(step); }
 void COperationDlg::StepProgress() { Q_EMIT ProgressStepOncePosted(); }
 void COperationDlg::SetProgressPosition(std::uint32_t position) { Q_EMIT ProgressPositionPosted(position); }

@@ -24,6 +24,7 @@
 #include "core/common/notifier.h"
 #include "core/operations/chip_operations.h"
 #include "core/operations/operation_runner.h"
+#include "core/operations/operation_texts.h"
 #include "core/workbench.h"
 
 class QCheckBox;
@@ -166,7 +167,7 @@ class COperationDlg : public QDialog, private OperationReporter {
   void OnWorkerEnd();
   void OnAreaClicked();
   QCheckBox* Box(int id) const;
-  const char* T(int number) const;
+  const char* T(OperationTextId id) const;
 
   Workbench& workbench_;
   Notifier& notifier_;

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_defaults.h"
 #include "core/config/protection_values.h"
 #include "core/operations/protection_commands.h"
@@ -39,7 +40,7 @@ constexpr Bilingual kEnableRadioCaption{"启用保护寄存器", "PT.Reg.Enable"
 constexpr int kButtonTop = 150, kButtonHeight = 26, kButtonWidth = 96;
 constexpr int kListLeft = 72, kListTop = 22, kListWidth = 246, kListHeight = 52;
 
-bool SectorKind(std::uint8_t kind) { return kind >= 2 && kind <= 4; }
+bool SectorKind(std::uint8_t kind) { return config_kind::IsSectorProtect(kind); }
 
 QString Hex2(std::uint8_t value) {
   return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -159,7 +160,7 @@ void ProtectionPanel::Rebuild() {
     read_->setEnabled(true);
     write_->setEnabled(true);
     clear_->setEnabled(true);
-    if (kind == 2) {
+    if (kind == config_kind::kSectorProtect98401) {
       // The mode row goes under the list, which may have grown a scroll bar.
       const int mode_top = std::max(84, lock_list_->geometry().bottom() + 8);
       auto* mode = static_cast<QLabel*>(Keep(new QLabel(Text(kModeCaption, lang), group_), &kModeCaption));
@@ -179,7 +180,7 @@ void ProtectionPanel::Rebuild() {
       click->setGeometry(8, 38, 60, 20);
     }
     group_->show();
-  } else if (kind == 5) {
+  } else if (kind == config_kind::kProtectRegister) {
     // ApplyConfigSelection has set the register's defaults.
     auto* address_group = WithId(new QGroupBox(Text(kAddressGroupCaption, lang), group_), kAddressGroupId);
     address_group->setGeometry(8, 20, 180, 70);
@@ -216,7 +217,7 @@ void ProtectionPanel::Rebuild() {
       b->setEnabled(true);
     }
     group_->show();
-  } else if (kind == 129) {
+  } else if (kind == config_kind::kAvrFuses) {
     if (AvrCalibrationByteCount(chip.param_d) > 0) {
       read_->setGeometry(8, kButtonTop, 120, kButtonHeight);
       read_->show();
@@ -230,7 +231,7 @@ void ProtectionPanel::Rebuild() {
       edit_->show();
       group_->show();
     }
-  } else if (kind == 130) {
+  } else if (kind == config_kind::kPic18) {
     user_id_label_->setGeometry(8, kButtonTop, 70, kButtonHeight);
     user_id_label_->show();
     edit_->setParent(group_);
@@ -241,7 +242,7 @@ void ProtectionPanel::Rebuild() {
     edit_->show();
     group_->show();
   }
-  if (kind != 129) read_->setGeometry(220, kButtonTop, kButtonWidth, kButtonHeight);
+  if (kind != config_kind::kAvrFuses) read_->setGeometry(220, kButtonTop, kButtonWidth, kButtonHeight);
   Relabel();
 }
 
@@ -274,7 +275,7 @@ void ProtectionPanel::Relabel() {
   const std::int32_t lang = workbench_.LanguageFlag;
   const std::uint8_t kind = workbench_.chip.config_kind;
   group_->setTitle(SectorKind(kind) ? Text(kSectorGroupCaption, lang) : QString());
-  read_->setText(Text(kind == 129 ? kReadCalibrationCaption : kReadConfigCaption, lang));
+  read_->setText(Text(kind == config_kind::kAvrFuses ? kReadCalibrationCaption : kReadConfigCaption, lang));
   write_->setText(Text(kWriteCaption, lang));
   clear_->setText(Text(kClearCaption, lang));
   user_id_label_->setText(Text(kUserIdCaption, lang));
@@ -284,12 +285,13 @@ void ProtectionPanel::Relabel() {
     if (widget != nullptr) SetCaption(widget, Text(caption, lang));
   }
   // The calibration field shows its caption until a read fills it.
-  if (kind == 129 && !calibration_read_) edit_->setText(Text(kCalibrationCaption, lang));
+  if (kind == config_kind::kAvrFuses && !calibration_read_) edit_->setText(Text(kCalibrationCaption, lang));
 }
 
 void ProtectionPanel::ConfigChanged() {
-  if (workbench_.chip.config_kind == 130) edit_->setText(Qs(Pic18UserIdText(workbench_.config_block)));
-  if (workbench_.chip.config_kind == 5) ShowProtectRegister();
+  if (workbench_.chip.config_kind == config_kind::kPic18)
+    edit_->setText(Qs(Pic18UserIdText(workbench_.config_block)));
+  if (workbench_.chip.config_kind == config_kind::kProtectRegister) ShowProtectRegister();
 }
 
 std::vector<std::string> ProtectionPanel::LockCells() const {
@@ -328,11 +330,11 @@ void ProtectionPanel::Read() {
     result = RunOnSlotOne(workbench_,
                           [this](ProgrammerChannel& ch) { return ReadSectorProtection(workbench_, ch); });
     if (result.ok) ShowSectorStates(result.bytes);
-  } else if (kind == 5) {
+  } else if (kind == config_kind::kProtectRegister) {
     result = RunOnSlotOne(workbench_,
                           [this](ProgrammerChannel& ch) { return ReadProtectRegister(workbench_, ch); });
     if (result.ok) ShowProtectRegister();
-  } else if (kind == 129) {
+  } else if (kind == config_kind::kAvrFuses) {
     result = RunOnSlotOne(workbench_,
                           [this](ProgrammerChannel& ch) { return ReadCalibrationBytes(workbench_, ch); });
     if (result.ok) {
@@ -352,7 +354,7 @@ void ProtectionPanel::Write() {
       return WriteSectorProtection(workbench_, ch, mask);
     });
     if (result.ok) ShowSectorStates(result.bytes);
-  } else if (kind == 5) {
+  } else if (kind == config_kind::kProtectRegister) {
     result = RunOnSlotOne(workbench_,
                           [this](ProgrammerChannel& ch) { return WriteProtectRegister(workbench_, ch); });
     if (result.ok) ShowProtectRegister();
@@ -383,16 +385,16 @@ void ProtectionPanel::SetRegisterEnable(std::uint8_t value, int control_id) {
 void ProtectionPanel::OnEdited(const QString& text) {
   const std::string typed = text.toStdString();
   const std::uint8_t kind = workbench_.chip.config_kind;
-  if (kind != 5 && kind != 130) return;
+  if (kind != config_kind::kProtectRegister && kind != config_kind::kPic18) return;
   // What is typed into the field is one undo step.
   workbench_.edits.RecordConfig(workbench_, kEditId, /*merge=*/true);
-  if (kind == 5) {
+  if (kind == config_kind::kProtectRegister) {
     ApplyProtectAddressText(typed, workbench_.config_block);
   } else {
     ApplyPic18UserIdText(typed, workbench_.config_block);
   }
   workbench_.edits.DropIfUnchanged(workbench_);
-  if (kind == 130) Q_EMIT UserIdChanged();
+  if (kind == config_kind::kPic18) Q_EMIT UserIdChanged();
   Q_EMIT ConfigEdited();
 }
 

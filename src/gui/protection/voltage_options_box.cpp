@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/config/voltage_options.h"
 #include "gui/shell/controls.h"
 
@@ -43,8 +44,8 @@ void CVoltageOptions::Rebuild() {
   }
   for (std::size_t i = 0; i < lists.size(); ++i) {
     const VoltageList& list = lists[i];
-    const int row = chip.config_kind == 6 ? static_cast<int>(i / 2) : 0;
-    const int column = chip.config_kind == 6 ? static_cast<int>(i % 2) : 0;
+    const int row = chip.config_kind == config_kind::kVoltageLists ? static_cast<int>(i / 2) : 0;
+    const int column = chip.config_kind == config_kind::kVoltageLists ? static_cast<int>(i % 2) : 0;
     const int left = x + column * kPairWidth;
     const int top = kRowTop + row * kRowHeight;
     auto* caption = WithId(new QLabel(panel_), kCaptionId);

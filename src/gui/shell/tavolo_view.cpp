@@ -20,9 +20,9 @@
 #include "core/catalogue/chip_selection.h"
 #include "core/config/config_model.h"
 #include "core/link/identity.h"
+#include "core/link/protocol.h"
 #include "core/operations/chip_id.h"
 #include "core/operations/chip_operations.h"
-#include "core/operations/protocol.h"
 #include "core/projects/project_commands.h"
 #include "core/projects/protected_project.h"
 #include "core/serials/serial_settings.h"
@@ -129,7 +129,8 @@ constexpr CaptionRow kCaptions[] = {
 };
 
 constexpr Bilingual kIcspNotice{
-    "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF 锁紧座上的芯片；\n并检查接线是否正确。",
+    "请使用 ICSP 接口连接目标板；\n编程器经 ICSP 最多供电 120 mA；\n请取下 ZIF "
+    "锁紧座上的芯片；\n并检查接线是否正确。",
     "Use the ICSP connector to reach the target board.\nThe programmer supplies at most 120 mA through "
     "ICSP.\nRemove any chip from the ZIF socket.\nCheck the wiring before you go on."};
 constexpr Bilingual kSetSerialFirst{
@@ -165,14 +166,20 @@ W* Place(W* widget, int id, int x, int y, int w, int h) {
 
 CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
                          std::filesystem::path app_dir, QWidget* parent)
-    : QWidget(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier), app_dir_(std::move(app_dir)) {
+    : QWidget(parent),
+      workbench_(workbench),
+      catalogue_(catalogue),
+      notifier_(notifier),
+      app_dir_(std::move(app_dir)) {
   EnsureResources();
   WithId(static_cast<QWidget*>(this), kFormId);
   file_commands_ = new CFileCommands(workbench_, notifier_, this);
   BuildControls();
   edit_commands_ = new CBufferEditCommands(workbench_, notifier_, this);
-  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this, &CTavoloView::CurrentAddressChanged);
-  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
+  connect(edit_commands_, &CBufferEditCommands::CurrentAddressChanged, this,
+          &CTavoloView::CurrentAddressChanged);
+  connect(edit_commands_, &CBufferEditCommands::BlockSelectionChanged, this,
+          &CTavoloView::CommandStateChanged);
   project_commands_ = new CProjectCommands(workbench_, notifier_, this);
   ConnectDocument();
   Relabel();
@@ -433,7 +440,8 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
 
   // 13. SRAMs and logic ICs go straight to their tester.
   if (from_user_choice && OpensTestAtOnce(chip)) {
-    QMetaObject::invokeMethod(this, [this] { OnCommand(cmd::kTest); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommand(cmd::kTest); }, Qt::QueuedConnection);
   }
 }
 
@@ -521,7 +529,9 @@ void CTavoloView::SwitchArea(int area) {
       list_->SetDisplayUnit(kUnitBytes);
       top_row_ = 0;
       break;
-    default: top_row_ = 0; break;
+    default:
+      top_row_ = 0;
+      break;
   }
   if (area == kAreaConfig) {
     ShowList(false);
@@ -530,8 +540,10 @@ void CTavoloView::SwitchArea(int area) {
       if (config_frame_->layout() == nullptr) new QVBoxLayout(config_frame_);
       config_frame_->layout()->addWidget(config_editor_);
       // The form's notifications are posted, as window messages would be.
-      connect(config_editor_, &CConfigEditor::ConfigChanged, this, &CTavoloView::ConfigChanged, Qt::QueuedConnection);
-      connect(config_editor_, &CConfigEditor::UserIdChanged, this, &CTavoloView::UserIdChanged, Qt::QueuedConnection);
+      connect(config_editor_, &CConfigEditor::ConfigChanged, this, &CTavoloView::ConfigChanged,
+              Qt::QueuedConnection);
+      connect(config_editor_, &CConfigEditor::UserIdChanged, this, &CTavoloView::UserIdChanged,
+              Qt::QueuedConnection);
       connect(config_editor_, &CConfigEditor::FocusToView, config_frame_, qOverload<>(&QWidget::setFocus),
               Qt::QueuedConnection);
     }
@@ -545,7 +557,8 @@ void CTavoloView::SwitchArea(int area) {
   }
   SetScrollRange();
   FillRows();
-  workbench_.hex_editor.CurrentAddress = static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
+  workbench_.hex_editor.CurrentAddress =
+      static_cast<std::uint32_t>(RowWidthFor(list_->DisplayUnit())) * top_row_;
   Q_EMIT CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
   Q_EMIT CommandStateChanged();
 }
@@ -620,8 +633,11 @@ void CTavoloView::BufferCommand(int command, std::uint32_t address) {
     case 1:
       ClearShownArea();
       break;
-    case 128: PositionOnAddress(active_area_, address); break;
-    default: break;
+    case 128:
+      PositionOnAddress(active_area_, address);
+      break;
+    default:
+      break;
   }
   // The sum is recomputed whoever changed the bytes, so the field never
   // shows a sum a writer forgot to adjust.
@@ -729,7 +745,9 @@ void CTavoloView::OnInterfaceChosen(int which) {
       workbench_.InterfaceByte = kInterfaceIcspVcc;
       notifier_.ShowMessage(Pick(kIcspNotice, Language()));
       break;
-    default: workbench_.InterfaceByte = icsp_vcc_->isChecked() ? kInterfaceIcspVcc : kInterfaceIcsp; break;
+    default:
+      workbench_.InterfaceByte = icsp_vcc_->isChecked() ? kInterfaceIcspVcc : kInterfaceIcsp;
+      break;
   }
 }
 
@@ -750,7 +768,9 @@ void CTavoloView::ReadChipIdFromProgrammer() {
   if (!reading.message.empty()) notifier_.ShowMessage(reading.message);
 }
 
-QString CTavoloView::ChipIdText() const { return chip_id_text_->isVisibleTo(this) ? chip_id_text_->text() : QString(); }
+QString CTavoloView::ChipIdText() const {
+  return chip_id_text_->isVisibleTo(this) ? chip_id_text_->text() : QString();
+}
 
 std::uint32_t CTavoloView::ParseRangeEdit(const QLineEdit* edit) const {
   bool ok = false;
@@ -787,13 +807,26 @@ OperationOptions CTavoloView::ReadOperationOptions() const {
 void CTavoloView::RequestOperation(int command_id) {
   int operation = 0;
   switch (command_id) {
-    case cmd::kRead: operation = 1; break;
-    case cmd::kProgram: operation = 2; break;
-    case cmd::kBlankCheck: operation = 3; break;
-    case cmd::kVerify: operation = 4; break;
-    case cmd::kErase: operation = 5; break;
-    case cmd::kTest: operation = 6; break;
-    default: return;
+    case cmd::kRead:
+      operation = 1;
+      break;
+    case cmd::kProgram:
+      operation = 2;
+      break;
+    case cmd::kBlankCheck:
+      operation = 3;
+      break;
+    case cmd::kVerify:
+      operation = 4;
+      break;
+    case cmd::kErase:
+      operation = 5;
+      break;
+    case cmd::kTest:
+      operation = 6;
+      break;
+    default:
+      return;
   }
   if (!CheckFirmwareForOperation(workbench_, notifier_)) return;
   // Reading would overwrite a protected project's buffers; the guard says so.
@@ -818,20 +851,32 @@ void CTavoloView::OnCommand(int command_id) {
     return;
   }
   switch (command_id) {
-    case cmd::kSelectChip: SelectChipFromDialog(); break;
-    case cmd::kReadId: ReadChipIdFromProgrammer(); break;
+    case cmd::kSelectChip:
+      SelectChipFromDialog();
+      break;
+    case cmd::kReadId:
+      ReadChipIdFromProgrammer();
+      break;
     case cmd::kOpenFile:
       if (document_->ConfirmDiscard()) file_commands_->OpenFile();
       break;
-    case cmd::kSaveFile: file_commands_->SaveFile(); break;
-    case cmd::kCopy: list_->Copy(); break;
-    case cmd::kPaste: list_->Paste(); break;
+    case cmd::kSaveFile:
+      file_commands_->SaveFile();
+      break;
+    case cmd::kCopy:
+      list_->Copy();
+      break;
+    case cmd::kPaste:
+      list_->Paste();
+      break;
     case cmd::kRead:
     case cmd::kProgram:
     case cmd::kVerify:
     case cmd::kBlankCheck:
     case cmd::kErase:
-    case cmd::kTest: RequestOperation(command_id); break;
+    case cmd::kTest:
+      RequestOperation(command_id);
+      break;
     case cmd::kMultiProgramming:
       if (!MultiProgrammingAllowed(workbench_.chip)) {
         notifier_.Beep();

@@ -169,7 +169,7 @@ const std::map<std::string, std::array<int, 3>>& SignatureExceptions() {
 
 // Fuse bytes the configuration editor shows for the record's layout.
 int EditorFuseBytes(const SelectedChip& chip) {
-  if (chip.config_kind == 134) return 1;
+  if (chip.config_kind == config_kind::kAvrOneFuse) return 1;
   const AvrFuseLayout* layout = FindAvrFuseLayout(chip.param_d);
   return layout == nullptr ? -1 : 1 + layout->high_byte + layout->extended_byte;
 }

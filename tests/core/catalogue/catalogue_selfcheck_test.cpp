@@ -18,6 +18,7 @@
 
 #include "catalogue/algorithm_codes.h"
 #include "catalogue/pellora.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/catalogue/record_rules.h"
 
 namespace {
@@ -54,7 +55,7 @@ ChipRecord SoundRecord() {
   c.protocol = kAlgoAvrIsp;
   c.chip_type = 2;
   c.code_size = 0x2000;
-  c.config_kind = 129;
+  c.config_kind = brenvo::config_kind::kAvrFuses;
   c.param_d = 1;
   return c;
 }
@@ -72,7 +73,7 @@ TEST(CatalogueSelfCheck, CatchesBrokenRecords) {
        "config_kind 129 has no layout 23"},
       {"option-byte layout beyond the tables",
        [](ChipRecord& c) {
-         c.config_kind = 142;
+         c.config_kind = brenvo::config_kind::k8051OptionLists;
          c.config_index = 15;
        },
        "config_kind 142 has no layout 15"},

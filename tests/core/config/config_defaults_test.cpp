@@ -125,7 +125,7 @@ TEST(ConfigSelection, PicWordsAndUserIdsAreBlankForTheirWidth) {
 // family owns, so the AVR lock byte and calibration fields survive.
 TEST(ConfigSelection, SetConfigDefaultsTouchesOnlyTheFamilysBytes) {
   SelectedChip chip;
-  chip.config_kind = 129;
+  chip.config_kind = config_kind::kAvrFuses;
   chip.param_d = 4;
   ConfigBlock block;
   block.bytes.fill(0xAA);
@@ -147,7 +147,7 @@ TEST(ConfigSelection, ResetsTheStateOfThePreviousChip) {
   ConfigBlock block;
   ConfigState state;
   SelectedChip chip;
-  chip.config_kind = 142;
+  chip.config_kind = config_kind::k8051OptionLists;
   chip.flags = chip_flags::kReservedRange;
   ApplyConfigSelection(chip, block, state);
   EXPECT_EQ(state.ReservedStart, 0x8000u);
@@ -155,7 +155,7 @@ TEST(ConfigSelection, ResetsTheStateOfThePreviousChip) {
   EXPECT_EQ(state.ConfigUnitCount, 12u);
 
   chip = SelectedChip{};
-  chip.config_kind = 3;
+  chip.config_kind = config_kind::kSectorProtect;
   ApplyConfigSelection(chip, block, state);
   EXPECT_EQ(state.ReservedStart, 0u);
   EXPECT_EQ(state.ReservedEnd, 0u);
@@ -172,7 +172,7 @@ TEST(ConfigSelection, ReservedRangeOnlyForChipsThatDeclareIt) {
 
 TEST(ConfigSelection, ChipIdFromThePic18LayoutKeepsCatalogueIdWhenUnknown) {
   SelectedChip chip;
-  chip.config_kind = 130;
+  chip.config_kind = config_kind::kPic18;
   chip.param_d = 4;  // PIC18F4520: DEVID2 0x10, DEV<2:0> 100
   chip.chip_id = 0x1234;
   ConfigBlock block;

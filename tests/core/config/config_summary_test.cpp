@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_model.h"
 #include "core/config/protection_values.h"
 #include "core/config/voltage_options.h"
@@ -106,7 +107,7 @@ TEST(ConfigSummary, InfoLines) {
   EXPECT_TRUE(low_fuse);
 
   SelectedChip pic;
-  pic.config_kind = 132;
+  pic.config_kind = config_kind::kPic12;
   pic.param_d = 38;
   const std::vector<std::string> fresh = ConfigInfoLinesAfterSelection(pic);
   EXPECT_EQ(fresh[0].rfind("config: FF 0F FF 0F FF 0F FF 0F 00", 0), 0u);
@@ -116,7 +117,7 @@ TEST(ConfigSummary, InfoLines) {
 
 TEST(VoltageOptions, SelectionFollowsAndWritesNibbles) {
   SelectedChip chip;
-  chip.config_kind = 6;
+  chip.config_kind = config_kind::kVoltageLists;
   chip.voltage_a = 0x47;
   chip.voltage_b = 0x20;
   chip.param_d = 300;
@@ -136,7 +137,7 @@ TEST(VoltageOptions, SelectionFollowsAndWritesNibbles) {
   EXPECT_FALSE(ApplyVoltageChoice(kPulseList, 6, chip));
   EXPECT_FALSE(ApplyVoltageChoice(kVpp7List, 0, chip)) << "the seven-level list belongs to kind 7";
 
-  chip.config_kind = 7;
+  chip.config_kind = config_kind::kVppProtect;
   lists = BuildVoltageOptions(chip);
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].entries.size(), 7u);

@@ -100,12 +100,12 @@ TEST(ConfigTables, Pic12Layouts) {
 TEST(ConfigTables, Pic18Layouts) {
   for (std::uint8_t kind : {130, 133}) {
     auto all = Pic18Layouts(kind);
-    ASSERT_EQ(all.size(), kind == 130 ? 55u : 77u);
+    ASSERT_EQ(all.size(), kind == config_kind::kPic18 ? 55u : 77u);
     for (std::size_t i = 0; i < all.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(all[i].index, i);
       if (all[i].names == nullptr) continue;
-      EXPECT_EQ(all[i].names->rows.size(), kind == 130 ? 14u : 8u);
+      EXPECT_EQ(all[i].names->rows.size(), kind == config_kind::kPic18 ? 14u : 8u);
       for (const Pic18Row& row : all[i].names->rows) ExpectNamesFit(row.names, 9);
       EXPECT_LE(all[i].id_low, 7u);
     }
@@ -172,7 +172,7 @@ TEST(ConfigTables, StatusRegisterLayouts) {
     auto multi = MultiStatusLayouts(kind);
     for (std::size_t i = 1; i < multi.size(); ++i) {
       EXPECT_EQ(multi[i].index, i);
-      EXPECT_EQ(multi[i].byte_count, kind == 144 ? 2u : 3u);
+      EXPECT_EQ(multi[i].byte_count, kind == config_kind::kStatusTwoBytes ? 2u : 3u);
     }
   }
 }

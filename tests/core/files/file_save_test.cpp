@@ -1,14 +1,15 @@
 // Saving: the format and extension rules, single-area HEX and binary files,
 // the combined HEX of the PIC families, and a failed save that leaves the
 // previous file alone.
-#include <gtest/gtest.h>
+#include "core/files/file_save.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "../support/test_chips.h"
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/files/file_load.h"
-#include "core/files/file_save.h"
 
 namespace brenvo {
 namespace {
@@ -106,11 +107,11 @@ TEST(SaveFile, CombinedHexPerFamilyRoundTrips) {
     for (int i = 0; i < 14; ++i) wb.config_block.config()[i] = static_cast<std::uint8_t>(0xC0 + i);
     for (int i = 0; i < 8; ++i) wb.config_block.user_id()[i] = static_cast<std::uint8_t>(0x10 + i);
     const std::string text = CombinedHex(wb);
-    if (chip.config_kind == 130) {
+    if (chip.config_kind == config_kind::kPic18) {
       EXPECT_LT(text.find(":0200000400F00A"), text.find(":020000040030CA"));
       EXPECT_LT(text.find(":020000040030CA"), text.find(":020000040020DA"));
     }
-    if (chip.config_kind == 131) {
+    if (chip.config_kind == config_kind::kPic14) {
       EXPECT_NE(text.find(":10420000010002000300040005000600070008008A\r\n"), std::string::npos);
       EXPECT_EQ(text.find(":02000004"), text.rfind(":02000004"));  // only the one at address 0
     }
@@ -123,10 +124,12 @@ TEST(SaveFile, CombinedHexPerFamilyRoundTrips) {
                            back.buffers.CodeBuffer.data()));
     EXPECT_TRUE(std::equal(wb.buffers.DataBuffer.data(), wb.buffers.DataBuffer.data() + chip.data_size,
                            back.buffers.DataBuffer.data()));
-    const std::size_t config_bytes = chip.config_kind == 130 ? 14 : chip.config_kind == 133 ? 8 : 2;
+    const std::size_t config_bytes = chip.config_kind == config_kind::kPic18        ? 14
+                                     : chip.config_kind == config_kind::kPic18Short ? 8
+                                                                                    : 2;
     EXPECT_TRUE(std::equal(wb.config_block.config().begin(), wb.config_block.config().begin() + config_bytes,
                            back.config_block.config().begin()));
-    if (chip.config_kind != 133) {
+    if (chip.config_kind != config_kind::kPic18Short) {
       EXPECT_TRUE(std::equal(wb.config_block.user_id().begin(), wb.config_block.user_id().begin() + 8,
                              back.config_block.user_id().begin()));
     }

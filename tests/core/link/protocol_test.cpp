@@ -1,9 +1,7 @@
 // The command encoders produce exactly the bytes the programmer expects, the
 // replies decode as the programmer means them, and the block loops address
 // the chip the way every operation relies on.
-#include "core/operations/protocol.h"
-
-#include "core/link/identity.h"
+#include "core/link/protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +9,8 @@
 #include <functional>
 #include <numeric>
 #include <string>
+
+#include "core/link/identity.h"
 
 namespace brenvo {
 namespace {
@@ -111,7 +111,7 @@ TEST(EncoderTest, EveryCommandIsByteExact) {
       {"FlashProbe", [](Block b) { return EncodeFlashProbe(b); }, "FC" + zeros(9)},
       {"QueryStatus", [](Block b) { return EncodeQueryStatus(b); }, "FE 00 00 00 00"},
       {"Reset", [](Block b) { return EncodeReset(b); }, "FF 00 00 00"},
-      {"Self-test read", [](Block b) { return EncodeRawCommand(b, cmd::kSelfTestRead, 18); },
+      {"Self-test read", [](Block b) { return EncodeRawCommand(b, op::kSelfTestRead, 18); },
        "D2" + zeros(17)},
       {"Row read", [](Block b) { return EncodeReadRow(b, 64, 7, false); },
        "21 00 40 00 07 00 00" + zeros(11)},

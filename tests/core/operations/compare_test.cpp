@@ -1,10 +1,12 @@
 // The comparison routines: what counts as blank or equal per area and chip,
 // the exact report texts, and the mismatch prompt's choices.
+#include "core/operations/compare.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/operations/compare.h"
+#include "core/catalogue/config_kinds.h"
 #include "recording_reporter.h"
 
 namespace brenvo {
@@ -22,7 +24,7 @@ struct Fixture {
 
 TEST(ScanBlank, FourteenBitWordsAcceptThreeFInOddBytesOnly) {
   Fixture f;
-  f.chip.config_kind = 131;
+  f.chip.config_kind = config_kind::kPic14;
   f.chip.flags = chip_flags::kDisplayWords;
   EXPECT_TRUE(ScanBlank(f.setup(), Bytes{0xFF, 0x3F, 0xFF, 0x3F}, AreaKind::kCode, 0, f.message, f.reporter));
   EXPECT_FALSE(ScanBlank(f.setup(), Bytes{0xFF, 0xFF, 0x3F, 0xFF}, AreaKind::kCode, 0, f.message, f.reporter));

@@ -14,8 +14,8 @@
 #include "catalogue/algorithm_codes.h"
 #include "core/catalogue/catalogue.h"
 #include "core/config/config_defaults.h"
+#include "core/link/protocol.h"
 #include "core/operations/chip_id.h"
-#include "core/operations/protocol.h"
 #include "core/workbench.h"
 #include "emulator/in_process_transport.h"
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <fstream>
 
+#include "core/link/protocol.h"
 #include "core/operations/chip_id.h"
-#include "core/operations/protocol.h"
 #include "core/workbench.h"
 #include "emulator/chip_source.h"
 #include "emulator/in_process_transport.h"
@@ -196,9 +196,9 @@ TEST(ChipSemanticsTest, StateFilesKeepTheChipBetweenRuns) {
     emu::EmulatedProgrammer p({}, chip);
     std::array<std::uint8_t, kBlockSize> open{};
     p.Handle(std::span(open).first(EncodeOpenTransaction(open, chip, 0)));
-    std::vector<std::uint8_t> write = {cmd::kWriteCode, 0, 2, 0, 0x10, 0, 0, 0x12, 0x34};
+    std::vector<std::uint8_t> write = {op::kWriteCode, 0, 2, 0, 0x10, 0, 0, 0x12, 0x34};
     p.Handle(write);
-    std::vector<std::uint8_t> lock = {cmd::kWriteLock, 0, 0, 0, 0, 0, 0, 0xFC, 0xFF, 0xFF};
+    std::vector<std::uint8_t> lock = {op::kWriteLock, 0, 0, 0, 0, 0, 0, 0xFC, 0xFF, 0xFF};
     p.Handle(lock);
     EXPECT_EQ(p.violations(), 0u);
     ASSERT_TRUE(p.SaveState(dir, nullptr));

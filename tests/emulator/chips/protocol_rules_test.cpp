@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "emulator/chip_source.h"
 #include "emulator/emulated_programmer.h"
 

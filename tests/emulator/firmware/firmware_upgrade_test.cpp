@@ -13,7 +13,7 @@
 #include "../../core/operations/recording_reporter.h"
 #include "../../core/support/test_chips.h"
 #include "core/firmware/update_file.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/workbench.h"
 #include "emulator/in_process_transport.h"
 #include "emulator/models/boot_loader.h"

@@ -1,14 +1,13 @@
 // The slots: the first four programmers in enumeration order, an enumeration
 // that stops early, closing twice, the slot-1 read error and the silent read,
 // and handles that go stale when the slots are re-opened.
-#include "core/link/device_link.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include "core/link/device_link.h"
 #include "core/link/identity.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/workbench.h"
 #include "emulator/in_process_transport.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../support/emulated_bench.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/testers/logic/logic_protocol.h"
 #include "emulator/emulated_programmer.h"
 
@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Command(std::uint8_t code, std::size_t size, const std
 }
 
 bool Overcurrent(emu::EmulatedProgrammer& p) {
-  const auto r = p.Handle(Command(cmd::kQueryStatus, 5));
+  const auto r = p.Handle(Command(op::kQueryStatus, 5));
   return r.reply && (*r.reply)[9] != 0;
 }
 
@@ -30,7 +30,7 @@ bool Overcurrent(emu::EmulatedProgrammer& p) {
 emu::EmulatedProgrammer Powered(const char* chip, const std::vector<int>& driven, bool reversed = false) {
   emu::EmulatedProgrammer p;
   p.Insert(testing::ChipNamed(chip), reversed);
-  p.Handle(Command(cmd::kOpenTransaction, 48));
+  p.Handle(Command(op::kOpenTransaction, 48));
   std::vector<int> sensed;
   for (int k = 1; k <= 32; ++k) {
     if (std::find(driven.begin(), driven.end(), k) == driven.end()) sensed.push_back(k);
@@ -52,15 +52,15 @@ TEST(LogicSocket, ATransceiverDrivingAgainstTheProgrammerTripsTheProtection) {
   p.Handle(Command(kLogicDrive, 64, {}));
   EXPECT_TRUE(Overcurrent(p));
   // A new transaction starts with the protection reset.
-  p.Handle(Command(cmd::kCloseTransaction, 4));
-  p.Handle(Command(cmd::kOpenTransaction, 48));
+  p.Handle(Command(op::kCloseTransaction, 4));
+  p.Handle(Command(op::kOpenTransaction, 48));
   EXPECT_FALSE(Overcurrent(p));
 }
 
 TEST(LogicSocket, ReversedChipTripsAtPowerUpAndNotBefore) {
   emu::EmulatedProgrammer p;
   p.Insert(testing::ChipNamed("7400"), true);
-  p.Handle(Command(cmd::kOpenTransaction, 48));
+  p.Handle(Command(op::kOpenTransaction, 48));
   EXPECT_FALSE(Overcurrent(p));
   p.Handle(Command(kLogicStart, 4));
   EXPECT_TRUE(Overcurrent(p));

@@ -403,7 +403,7 @@ TEST(LogicTester, AFailedSampleEndsThePhase) {
     EXPECT_TRUE(rig.state.StopFlag);
     EXPECT_EQ(rig.reporter.status, Pick(logic_text::kVerdictFailed, kLanguageEnglish));
     EXPECT_EQ(rig.reporter.log.size(), 4u);
-    EXPECT_EQ(rig.Sent(cmd::kCloseTransaction).size(), 1u);
+    EXPECT_EQ(rig.Sent(op::kCloseTransaction).size(), 1u);
   }
   {
     // The counter's divide-by-2 phase ends at its second sample; the

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "../../core/operations/recording_reporter.h"
+#include "../support/emulated_bench.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/files/file_load.h"
 #include "core/link/identity.h"
 #include "core/operations/operation_texts.h"
 #include "core/shell/chip_selection.h"
 #include "core/workbench.h"
 #include "emulator/in_process_transport.h"
-#include "../support/emulated_bench.h"
 
 namespace brenvo {
 namespace {
@@ -95,7 +96,7 @@ TEST(ChipOperations, EveryFamilyProgramsReadsBackAndVerifies) {
     Bench b(ChipNamed(name));
     const bool fuses = b.wb.chip.DisplayUnit() == 2;
     b.FillRandom(b.Code(), 1, fuses ? 1 : 0xFF);
-    if (b.wb.chip.config_kind == 131) {
+    if (b.wb.chip.config_kind == config_kind::kPic14) {
       MaskCodeWords(b.wb);  // 14-bit words hold nothing above bit 13
       ShowBufferSum(b.wb);
     }
@@ -191,9 +192,12 @@ TEST(ChipOperations, RealFilesProgramAndReadBackIdentically) {
     if (offered.config) {
       // The configuration units Program writes (a PIC18 writes its whole block).
       const std::size_t units = b.wb.config.ConfigWriteCount;
-      const std::size_t n = b.wb.chip.config_kind == 130 ? 14 : b.wb.chip.config_kind == 133 ? 8
-                            : b.wb.chip.config_kind == 131 || b.wb.chip.config_kind == 132 ? 2 * units
-                                                                                             : units;
+      const std::size_t n =
+          b.wb.chip.config_kind == config_kind::kPic18        ? 14
+          : b.wb.chip.config_kind == config_kind::kPic18Short ? 8
+          : b.wb.chip.config_kind == config_kind::kPic14 || b.wb.chip.config_kind == config_kind::kPic12
+              ? 2 * units
+              : units;
       // Compared in the bits the part implements: it reads the others as 0.
       std::vector<std::uint8_t> want(config.begin(), config.begin() + n);
       for (std::size_t i = 0; i < n; ++i) want[i] &= b.wb.config.ConfigVerifyMask[i];
@@ -371,7 +375,8 @@ TEST(ChipOperations, AreasTheBuffersDoNotHoldAreNeverReached) {
     if (inside) {
       EXPECT_EQ(b.ChipArea(Area::kData)[address], 0x5A);
     } else {
-      EXPECT_EQ(b.reporter.messages, std::vector<std::string>{OperationText(115, 0)});
+      EXPECT_EQ(b.reporter.messages,
+                std::vector<std::string>{OperationText(texts::kCalibrationOutOfArea, 0)});
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "../../core/operations/recording_reporter.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_fields.h"
 #include "core/link/identity.h"
 #include "core/operations/chip_operations.h"
@@ -217,7 +218,7 @@ TEST(ConfigRoundTrip, ChipEraseResetsOnlyWhatTheChipErases) {
     const std::vector<std::uint8_t> programmed = Bytes(b.Cells(Area::kConfig), 2);
     ASSERT_TRUE(b.Run(OperationCode::kErase)) << b.reporter.status;
     EXPECT_EQ(Bytes(b.Cells(Area::kConfig), 2) == programmed, c.config_kept);
-    if (b.wb.chip.config_kind == 129) {
+    if (b.wb.chip.config_kind == config_kind::kAvrFuses) {
       EXPECT_EQ(b.Cells(Area::kLock)[0], 0xFF);
     }
   }

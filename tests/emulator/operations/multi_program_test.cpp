@@ -95,7 +95,9 @@ TEST(MultiProgram, FourSlotsProgramTheirChipsAtOnceAndCountThem) {
     ASSERT_FALSE(r.log.empty());
     EXPECT_EQ(r.log.back(), "Programming Successful! ");
     // The status texts go into the list.
-    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), std::string(OperationText(68, kLanguageEnglish))), 1);
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(),
+                         std::string(OperationText(texts::kProgrammingCode, kLanguageEnglish))),
+              1);
     EXPECT_TRUE(r.messages.empty());
   }
   EXPECT_EQ(b.shared.ProgramCount.load(), 4u);

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "core/link/identity.h"
+#include "core/link/protocol.h"
 #include "core/link/transport.h"
 #include "core/operations/chip_id.h"
-#include "core/operations/protocol.h"
 #include "core/workbench.h"
 #include "emu_process.h"
 

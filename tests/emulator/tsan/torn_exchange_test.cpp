@@ -9,7 +9,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/link/identity.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/workbench.h"
 #include "emu_process.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/common/text.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 #include "core/workbench.h"
 
 namespace brenvo {
@@ -23,7 +23,7 @@ std::size_t EncodeFlashProbe(std::span<std::uint8_t> block, int pins, int probe)
   std::array<std::uint8_t, kFlashProbeSize - 1> fields{};  // from byte 1
   fields[kProbeLayout - 1] = pins == 16 ? 1 : 0;
   fields[kProbeMode - 1] = probe == 0 ? 0 : 1;
-  return EncodeRawCommand(block, cmd::kFlashProbe, kFlashProbeSize, fields);
+  return EncodeRawCommand(block, op::kFlashProbe, kFlashProbeSize, fields);
 }
 
 std::uint32_t ProbeKey(std::span<const std::uint8_t> reply, int probe, int pins) {

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "core/catalogue/selected_chip.h"
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 
 namespace brenvo {
 
@@ -18,10 +18,10 @@ inline constexpr int kLogicPositions = 24;       // positions of the 24-pin foot
 inline constexpr int kLogicSetupPositions = 32;  // bytes of LogicSetup (positions above 24 stay sensed)
 inline constexpr std::size_t kLogicLevelOffset = 6;
 
-inline constexpr std::uint8_t kLogicSetup = cmd::kLogicVectors;  // 0x50
-inline constexpr std::uint8_t kLogicStart = cmd::kLogicRun;      // 0x51
-inline constexpr std::uint8_t kLogicDrive = cmd::kLogicPins;     // 0x52
-inline constexpr std::uint8_t kLogicSample = cmd::kLogicRead;    // 0x53
+inline constexpr std::uint8_t kLogicSetup = op::kLogicVectors;  // 0x50
+inline constexpr std::uint8_t kLogicStart = op::kLogicRun;      // 0x51
+inline constexpr std::uint8_t kLogicDrive = op::kLogicPins;     // 0x52
+inline constexpr std::uint8_t kLogicSample = op::kLogicRead;    // 0x53
 
 inline constexpr std::size_t kLogicSetupSize = 64;
 inline constexpr std::size_t kLogicStartSize = 4;

@@ -102,7 +102,7 @@ void RunLogicTest(Workbench& wb, ProgrammerChannel& ch, OperationReporter& repor
   const std::uint32_t part = LogicPartNumber(wb.chip);
   reporter.ClearLog();
   LogicTester tester;
-  state.status = OperationText(86, lang);
+  state.status = OperationText(texts::kTesting, lang);
   reporter.SetStatus(state.status, false);
   reporter.SetProgressRange(0, kDefaultProgressRange);
   reporter.SetProgressStep(1);

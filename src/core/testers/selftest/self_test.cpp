@@ -173,7 +173,7 @@ SelfTestOutcome SelfTestRun::Run() {
 
 std::size_t EncodeSelfTestPrepare(std::span<std::uint8_t> block, std::uint8_t mode) {
   const std::uint8_t fields[] = {mode};
-  return EncodeRawCommand(block, cmd::kSelfTestA, kSelfTestPrepareSize, fields);
+  return EncodeRawCommand(block, op::kSelfTestA, kSelfTestPrepareSize, fields);
 }
 
 std::size_t EncodeSelfTestSet(std::span<std::uint8_t> block, const SelfTestSetting& s) {
@@ -184,11 +184,11 @@ std::size_t EncodeSelfTestSet(std::span<std::uint8_t> block, const SelfTestSetti
   fields[9] = s.pattern;
   fields[10] = s.extra1;
   fields[11] = s.extra2;
-  return EncodeRawCommand(block, cmd::kSelfTestB, kSelfTestSetSize, fields);
+  return EncodeRawCommand(block, op::kSelfTestB, kSelfTestSetSize, fields);
 }
 
 std::size_t EncodeSelfTestMeasure(std::span<std::uint8_t> block) {
-  return EncodeRawCommand(block, cmd::kSelfTestRead, kSelfTestMeasureSize);
+  return EncodeRawCommand(block, op::kSelfTestRead, kSelfTestMeasureSize);
 }
 
 std::optional<SelfTestReading> DecodeSelfTestReply(std::span<const std::uint8_t> reply) {

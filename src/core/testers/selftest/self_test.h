@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/link/protocol.h"
 #include "core/operations/operation_reporter.h"
-#include "core/operations/protocol.h"
 
 namespace brenvo {
 

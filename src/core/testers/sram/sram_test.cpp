@@ -53,7 +53,7 @@ std::size_t EncodeSramTestStart(std::span<std::uint8_t> block, const SramTestCho
   fields[kCmdPayload] = choice.address_bus ? 1 : 0;
   fields[kCmdPayload + 1] = choice.increase ? 1 : 0;
   fields[kCmdPayload + 2] = choice.unit ? 1 : 0;
-  return EncodeRawCommand(block, cmd::kWriteCode, kSramStartSize, fields);
+  return EncodeRawCommand(block, op::kWriteCode, kSramStartSize, fields);
 }
 
 std::chrono::milliseconds SramTimerPeriod(std::uint32_t code_size) {
@@ -92,7 +92,7 @@ void RunSramTest(Workbench& wb, ProgrammerChannel& ch, const OperationRequest& r
   reporter.SetProgressStep(1);
   reporter.SetProgressPosition(0);
   reporter.StartTimedStepping(SramTimerPeriod(size));
-  state.status = OperationText(86, lang);
+  state.status = OperationText(texts::kTesting, lang);
   reporter.SetStatus(state.status, false);
 
   // A link that fails ends the worker at once: nothing more can reach the
@@ -120,7 +120,7 @@ void RunSramTest(Workbench& wb, ProgrammerChannel& ch, const OperationRequest& r
     const std::span<const std::uint8_t> reply(ch.reply().data(), static_cast<std::size_t>(got));
     if (reply[0] == kSramPassed) {
       reporter.StopTimedStepping();
-      state.status = OperationText(85, lang);
+      state.status = OperationText(texts::kTestPassed, lang);
       reporter.SetProgressPosition(100);
       break;
     }

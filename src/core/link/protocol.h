@@ -22,7 +22,7 @@ namespace brenvo {
 
 struct Workbench;
 
-namespace cmd {
+namespace op {
 inline constexpr std::uint8_t kIdentify = 0x00;
 inline constexpr std::uint8_t kOpenTransaction = 0x03;
 inline constexpr std::uint8_t kCloseTransaction = 0x04;
@@ -57,7 +57,7 @@ inline constexpr std::uint8_t kSelfTestRead = 0xD2;
 inline constexpr std::uint8_t kFlashProbe = 0xFC;
 inline constexpr std::uint8_t kQueryStatus = 0xFE;
 inline constexpr std::uint8_t kReset = 0xFF;
-}  // namespace cmd
+}  // namespace op
 
 // Byte offsets of the command block.
 inline constexpr std::size_t kCmdCode = 0;
@@ -118,7 +118,8 @@ std::size_t EncodeQueryStatus(Block b);
 std::size_t EncodeReset(Block b);
 // Commands whose payload their feature defines (logic test 0x50-0x53, self-test
 // 0xD0-0xD2): the code, then `payload` from byte 1, zeros up to `length`.
-std::size_t EncodeRawCommand(Block b, std::uint8_t code, std::size_t length, std::span<const std::uint8_t> payload = {});
+std::size_t EncodeRawCommand(Block b, std::uint8_t code, std::size_t length,
+                             std::span<const std::uint8_t> payload = {});
 
 // Fuse-map rows: bytes 2-3 the fuse count, byte 4 the row, byte 5 the row
 // again for the architecture row only.
@@ -141,7 +142,6 @@ StatusReply DecodeStatusReply(std::span<const std::uint8_t> reply, bool words);
 // The programmer's failed-write message of PollStatus.
 std::string WriteErrorMessage(const StatusReply& status, bool words, std::int32_t language_flag);
 
-
 // ---- addressing rules of the block loops ----
 
 // The address sent for a code block at `byte_offset` (halved on word-addressed chips).
@@ -157,10 +157,10 @@ bool ProgrammerReachesWholeChip(std::uint8_t model, const SelectedChip& chip);
 std::uint32_t DataAddress(const SelectedChip& chip, std::uint32_t byte_offset);
 
 struct TransferBlock {
-  std::uint32_t index = 0;   // the loop's block counter (status polls when index % 20 == 0)
-  std::uint32_t offset = 0;  // byte offset in the area
-  std::uint32_t length = 0;  // bytes named in the command
-  std::uint32_t address = 0; // the address sent
+  std::uint32_t index = 0;    // the loop's block counter (status polls when index % 20 == 0)
+  std::uint32_t offset = 0;   // byte offset in the area
+  std::uint32_t length = 0;   // bytes named in the command
+  std::uint32_t address = 0;  // the address sent
   bool remainder = false;
 };
 
@@ -188,8 +188,9 @@ class ProgrammerChannel {
   // Slot 1 with the shared CommandBlock and ReplyBlock; read errors shown.
   static ProgrammerChannel SlotOne(Workbench& wb);
   // An explicit slot with buffers of the caller's; silent reads.
-  ProgrammerChannel(ProgrammerSlots& slots, ProgrammerHandle handle, std::span<std::uint8_t, kBlockSize> command,
-                    std::span<std::uint8_t, kBlockSize> reply, std::int32_t language_flag);
+  ProgrammerChannel(ProgrammerSlots& slots, ProgrammerHandle handle,
+                    std::span<std::uint8_t, kBlockSize> command, std::span<std::uint8_t, kBlockSize> reply,
+                    std::int32_t language_flag);
 
   std::span<std::uint8_t, kBlockSize> command() const { return command_; }
   std::span<std::uint8_t, kBlockSize> reply() const { return reply_; }

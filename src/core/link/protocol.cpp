@@ -1,4 +1,4 @@
-#include "core/operations/protocol.h"
+#include "core/link/protocol.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +34,8 @@ void PutCodeAddress(Block b, std::uint32_t address) {
   b[kCmdSub] = static_cast<std::uint8_t>(address >> 24);
 }
 
-std::size_t WithPayload(Block b, std::uint8_t code, std::uint32_t address, std::span<const std::uint8_t> data) {
+std::size_t WithPayload(Block b, std::uint8_t code, std::uint32_t address,
+                        std::span<const std::uint8_t> data) {
   const std::size_t n = std::min(data.size(), kMaxPayload);
   Begin(b, code, n + kCmdPayload);
   PutLengthAddress(b, static_cast<std::uint16_t>(n), address);
@@ -42,10 +43,12 @@ std::size_t WithPayload(Block b, std::uint8_t code, std::uint32_t address, std::
   return n + kCmdPayload;
 }
 
-std::size_t Fixed64(Block b, std::uint8_t code, std::uint16_t parameter, std::span<const std::uint8_t> payload) {
+std::size_t Fixed64(Block b, std::uint8_t code, std::uint16_t parameter,
+                    std::span<const std::uint8_t> payload) {
   Begin(b, code, 64);
   StoreU16(&b[kCmdLength], parameter);
-  std::copy_n(payload.begin(), std::min<std::size_t>(payload.size(), 64 - kCmdPayload), b.begin() + kCmdPayload);
+  std::copy_n(payload.begin(), std::min<std::size_t>(payload.size(), 64 - kCmdPayload),
+              b.begin() + kCmdPayload);
   return 64;
 }
 
@@ -53,7 +56,7 @@ std::size_t Fixed64(Block b, std::uint8_t code, std::uint16_t parameter, std::sp
 
 std::array<std::uint8_t, kChipHeaderSize> ChipHeader(const SelectedChip& chip, std::uint8_t interface_byte) {
   std::array<std::uint8_t, kChipHeaderSize> h{};
-  h[0] = cmd::kOpenTransaction;
+  h[0] = op::kOpenTransaction;
   h[1] = chip.protocol;
   h[2] = chip.variant;
   StoreU16(&h[3], static_cast<std::uint16_t>(chip.data_size));
@@ -73,52 +76,52 @@ std::size_t EncodeOpenTransaction(Block b, const SelectedChip& chip, std::uint8_
 }
 
 std::size_t EncodeCloseTransaction(Block b, bool long_form) {
-  return Begin(b, cmd::kCloseTransaction, long_form ? 8 : 4);
+  return Begin(b, op::kCloseTransaction, long_form ? 8 : 4);
 }
-std::size_t EncodeReadChipId(Block b) { return Begin(b, cmd::kReadChipId, 8); }
-std::size_t EncodeReadUserId(Block b) { return Begin(b, cmd::kReadUserId, 18); }
+std::size_t EncodeReadChipId(Block b) { return Begin(b, op::kReadChipId, 8); }
+std::size_t EncodeReadUserId(Block b) { return Begin(b, op::kReadUserId, 18); }
 
 std::size_t EncodeWriteUserId(Block b, std::span<const std::uint8_t, 32> user_id) {
-  Begin(b, cmd::kWriteUserId, 64);
+  Begin(b, op::kWriteUserId, 64);
   std::copy(user_id.begin(), user_id.end(), b.begin() + kCmdPayload);
   return 64;
 }
 
 std::size_t EncodeReadConfig(Block b, std::uint16_t unit_count, std::uint32_t code_size) {
-  Begin(b, cmd::kReadConfig, 18);
+  Begin(b, op::kReadConfig, 18);
   PutLengthAddress(b, unit_count, code_size);
   return 18;
 }
 
 std::size_t EncodeWriteConfig(Block b, std::uint16_t write_count, std::uint32_t code_size,
                               std::span<const std::uint8_t, 32> config) {
-  Begin(b, cmd::kWriteConfig, 64);
+  Begin(b, op::kWriteConfig, 64);
   PutLengthAddress(b, write_count, code_size - 56);
   std::copy(config.begin(), config.end(), b.begin() + kCmdPayload);
   return 64;
 }
 
 std::size_t EncodeWriteUserRow(Block b, std::uint32_t offset, std::span<const std::uint8_t, 32> row) {
-  Begin(b, cmd::kWriteUserRow, 39);
+  Begin(b, op::kWriteUserRow, 39);
   PutLengthAddress(b, 32, offset);
   std::copy(row.begin(), row.end(), b.begin() + kCmdPayload);
   return 39;
 }
 
 std::size_t EncodeReadUserRow(Block b, std::uint32_t offset, std::uint16_t length) {
-  Begin(b, cmd::kReadUserRow, 18);
+  Begin(b, op::kReadUserRow, 18);
   PutLengthAddress(b, length, offset);
   return 18;
 }
 
 std::size_t EncodeWriteCode(Block b, std::uint32_t address, std::span<const std::uint8_t> data) {
-  const std::size_t n = WithPayload(b, cmd::kWriteCode, address, data);
+  const std::size_t n = WithPayload(b, op::kWriteCode, address, data);
   PutCodeAddress(b, address);
   return n;
 }
 
 std::size_t EncodeReadCode(Block b, std::uint32_t address, std::uint16_t length) {
-  Begin(b, cmd::kReadCode, 18);
+  Begin(b, op::kReadCode, 18);
   PutLengthAddress(b, length, address);
   PutCodeAddress(b, address);
   return 18;
@@ -130,50 +133,51 @@ std::uint32_t CodeCommandAddress(std::span<const std::uint8_t> c) {
 }
 
 std::size_t EncodeEraseChip(Block b, std::uint16_t config_write_count) {
-  Begin(b, cmd::kEraseChip, 15);
+  Begin(b, op::kEraseChip, 15);
   StoreU16(&b[kCmdLength], config_write_count);
   return 15;  // bytes 12-14 stay zero
 }
 
 std::size_t EncodeReadData(Block b, std::uint32_t address, std::uint16_t length) {
-  Begin(b, cmd::kReadData, 18);
+  Begin(b, op::kReadData, 18);
   PutLengthAddress(b, length, address);
   return 18;
 }
 
 std::size_t EncodeWriteData(Block b, std::uint32_t address, std::span<const std::uint8_t> data) {
-  return WithPayload(b, cmd::kWriteData, address, data);
+  return WithPayload(b, op::kWriteData, address, data);
 }
 
 std::size_t EncodeWriteLock(Block b, std::span<const std::uint8_t> lock) {
-  Begin(b, cmd::kWriteLock, 10);
+  Begin(b, op::kWriteLock, 10);
   std::copy_n(lock.begin(), std::min<std::size_t>(lock.size(), 3), b.begin() + kCmdPayload);
   return 10;
 }
 
-std::size_t EncodeReadLock(Block b) { return Begin(b, cmd::kReadLock, 18); }
+std::size_t EncodeReadLock(Block b) { return Begin(b, op::kReadLock, 18); }
 
 std::size_t EncodeReadSpecial(Block b, std::uint16_t parameter, std::span<const std::uint8_t> payload) {
-  return Fixed64(b, cmd::kReadSpecial, parameter, payload);
+  return Fixed64(b, op::kReadSpecial, parameter, payload);
 }
 std::size_t EncodeWriteSpecial(Block b, std::uint16_t parameter, std::span<const std::uint8_t> payload) {
-  return Fixed64(b, cmd::kWriteSpecial, parameter, payload);
+  return Fixed64(b, op::kWriteSpecial, parameter, payload);
 }
-std::size_t EncodeProtectionOff(Block b) { return Begin(b, cmd::kProtectionOff, 10); }
-std::size_t EncodeProtectionOn(Block b) { return Begin(b, cmd::kProtectionOn, 10); }
+std::size_t EncodeProtectionOff(Block b) { return Begin(b, op::kProtectionOff, 10); }
+std::size_t EncodeProtectionOn(Block b) { return Begin(b, op::kProtectionOn, 10); }
 std::size_t EncodeClearProtection(Block b, std::uint16_t parameter, std::span<const std::uint8_t> payload) {
-  return Fixed64(b, cmd::kClearProtection, parameter, payload);
+  return Fixed64(b, op::kClearProtection, parameter, payload);
 }
 
 std::size_t EncodeFirmwareBlock(Block b, std::uint32_t offset, std::span<const std::uint8_t, 80> image) {
-  return WithPayload(b, cmd::kFirmwareBlock, offset, image);
+  return WithPayload(b, op::kFirmwareBlock, offset, image);
 }
-std::size_t EncodeFirmwareStart(Block b) { return Begin(b, cmd::kFirmwareStart, 32); }
-std::size_t EncodeFlashProbe(Block b) { return Begin(b, cmd::kFlashProbe, 10); }
-std::size_t EncodeQueryStatus(Block b) { return Begin(b, cmd::kQueryStatus, 5); }
-std::size_t EncodeReset(Block b) { return Begin(b, cmd::kReset, 4); }
+std::size_t EncodeFirmwareStart(Block b) { return Begin(b, op::kFirmwareStart, 32); }
+std::size_t EncodeFlashProbe(Block b) { return Begin(b, op::kFlashProbe, 10); }
+std::size_t EncodeQueryStatus(Block b) { return Begin(b, op::kQueryStatus, 5); }
+std::size_t EncodeReset(Block b) { return Begin(b, op::kReset, 4); }
 
-std::size_t EncodeRawCommand(Block b, std::uint8_t code, std::size_t length, std::span<const std::uint8_t> payload) {
+std::size_t EncodeRawCommand(Block b, std::uint8_t code, std::size_t length,
+                             std::span<const std::uint8_t> payload) {
   length = std::clamp<std::size_t>(length, 1, kBlockSize);
   Begin(b, code, length);
   std::copy_n(payload.begin(), std::min(payload.size(), length - 1), b.begin() + 1);
@@ -190,12 +194,13 @@ void PackRowBits(std::span<const std::uint8_t> bits, std::span<std::uint8_t> pac
 
 std::vector<std::uint8_t> UnpackRowBits(std::span<const std::uint8_t> packed, std::size_t count) {
   std::vector<std::uint8_t> bits(count, 0);
-  for (std::size_t i = 0; i < count && i / 8 < packed.size(); ++i) bits[i] = (packed[i / 8] >> (7 - i % 8)) & 1;
+  for (std::size_t i = 0; i < count && i / 8 < packed.size(); ++i)
+    bits[i] = (packed[i / 8] >> (7 - i % 8)) & 1;
   return bits;
 }
 
 std::size_t EncodeReadRow(Block b, std::uint16_t fuses, std::uint8_t row, bool architecture) {
-  Begin(b, cmd::kReadCode, 18);
+  Begin(b, op::kReadCode, 18);
   StoreU16(&b[kCmdLength], fuses);
   b[4] = row;
   b[5] = architecture ? row : 0;
@@ -203,7 +208,7 @@ std::size_t EncodeReadRow(Block b, std::uint16_t fuses, std::uint8_t row, bool a
 }
 
 std::size_t EncodeWriteRow(Block b, std::uint8_t row, std::span<const std::uint8_t> bits, bool architecture) {
-  Begin(b, cmd::kWriteCode, kRowCommandSize);
+  Begin(b, op::kWriteCode, kRowCommandSize);
   StoreU16(&b[kCmdLength], static_cast<std::uint16_t>(bits.size()));
   b[4] = row;
   b[5] = architecture ? row : 0;
@@ -224,7 +229,8 @@ StatusReply DecodeStatusReply(std::span<const std::uint8_t> r, bool words) {
 }
 
 std::string WriteErrorMessage(const StatusReply& s, bool words, std::int32_t lang) {
-  return Format(Pick(words ? kWriteErrorWords : kWriteErrorBytes, lang), s.address, s.buffer_value, s.read_back);
+  return Format(Pick(words ? kWriteErrorWords : kWriteErrorBytes, lang), s.address, s.buffer_value,
+                s.read_back);
 }
 
 std::uint32_t CodeAddress(const SelectedChip& chip, std::uint32_t byte_offset) {
@@ -333,7 +339,8 @@ bool QueryStatus(ProgrammerChannel& ch, StatusReply& status, bool words) {
   ch.Send(EncodeQueryStatus(ch.command()));
   const int n = ch.Read(kStatusReplySize, kReplyTimeoutMs);
   if (n <= static_cast<int>(kOvercurrentByte)) return false;
-  status = DecodeStatusReply(std::span<const std::uint8_t>(ch.reply().data(), static_cast<std::size_t>(n)), words);
+  status =
+      DecodeStatusReply(std::span<const std::uint8_t>(ch.reply().data(), static_cast<std::size_t>(n)), words);
   return true;
 }
 
