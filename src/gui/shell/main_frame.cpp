@@ -41,8 +41,7 @@ namespace {
 constexpr Bilingual kInterfaceLabel{"接口版本:", "Interface Ver:"};
 constexpr Bilingual kNoCalculator{
     "没有找到计算器程序（gnome-calculator、kcalc、galculator 或 xcalc），请先安装其中一个。",
-    "No calculator application was found (gnome-calculator, kcalc, galculator or xcalc); please install "
-    "one."};
+    "No calculator application was found (gnome-calculator, kcalc, galculator or xcalc); please install one."};
 constexpr Bilingual kCannotOpen{"无法打开：", "Could not open: "};
 constexpr Bilingual kAboutCaption{"关于 Brenvo", "About Brenvo"};
 constexpr Bilingual kAboutOk{"确定", "OK"};
@@ -53,22 +52,14 @@ constexpr const char* kDefaultUpdateUrl = "https://www.brenvo.org/update/";
 
 const std::map<int, const char*>& ToolbarIcons() {
   static const std::map<int, const char*> icons{
-      {cmd::kOpenFile, "open_file"},
-      {cmd::kSaveFile, "save_file"},
-      {cmd::kProjectOpen, "open_project"},
-      {cmd::kProjectSave, "save_project"},
-      {cmd::kCalculator, "calculator"},
-      {cmd::kReadId, "read_id"},
-      {cmd::kBlankCheck, "blank_check"},
-      {cmd::kFlashAutoDetect, "auto_detect"},
-      {cmd::kVerify, "verify"},
-      {cmd::kFillBlock, "fill_block"},
-      {cmd::kRead, "read"},
-      {cmd::kAbout, "about"},
-      {cmd::kProgram, "program"},
-      {cmd::kErase, "erase"},
-      {cmd::kTest, "test"},
-      {cmd::kMultiProgramming, "multi_program"},
+      {cmd::kOpenFile, "open_file"},       {cmd::kSaveFile, "save_file"},
+      {cmd::kProjectOpen, "open_project"}, {cmd::kProjectSave, "save_project"},
+      {cmd::kCalculator, "calculator"},    {cmd::kReadId, "read_id"},
+      {cmd::kBlankCheck, "blank_check"},   {cmd::kFlashAutoDetect, "auto_detect"},
+      {cmd::kVerify, "verify"},            {cmd::kFillBlock, "fill_block"},
+      {cmd::kRead, "read"},                {cmd::kAbout, "about"},
+      {cmd::kProgram, "program"},          {cmd::kErase, "erase"},
+      {cmd::kTest, "test"},                {cmd::kMultiProgramming, "multi_program"},
       {cmd::kToolbarSpacer, "spacer"},
   };
   return icons;
@@ -86,8 +77,7 @@ QIcon IconFor(int id) {
 // The error text goes before the label it begins with.
 QString LocalisedPaneText(const QString& text, std::int32_t lang) {
   QString out = text;
-  for (const Bilingual* pair :
-       {&kInterfaceErrorText, &kInterfaceVersionLabel, &kNotConnectedText, &kUnknownDeviceText}) {
+  for (const Bilingual* pair : {&kInterfaceErrorText, &kInterfaceVersionLabel, &kNotConnectedText, &kUnknownDeviceText}) {
     const QString other = Text(*pair, IsChinese(lang) ? kLanguageEnglish : kLanguageChinese);
     out.replace(other, Text(*pair, lang));
   }
@@ -98,10 +88,7 @@ QString LocalisedPaneText(const QString& text, std::int32_t lang) {
 
 CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
                        std::filesystem::path app_dir, std::filesystem::path device_dir, QWidget* parent)
-    : QMainWindow(parent),
-      workbench_(workbench),
-      catalogue_(catalogue),
-      notifier_(notifier),
+    : QMainWindow(parent), workbench_(workbench), catalogue_(catalogue), notifier_(notifier),
       app_dir_(std::move(app_dir)) {
   EnsureResources();
   setWindowIcon(QIcon(QStringLiteral(":/icons/brenvo.svg")));
@@ -125,8 +112,8 @@ CMainFrame::CMainFrame(Workbench& workbench, const Catalogue* catalogue, Notifie
           &CMultiProgOpener::Open);
   connect(view_, &CTavoloView::ConnectionDiagramRequested, this,
           [this] { ShowConnectionDiagram(workbench_, notifier_, this); });
-  connect(view_, &CTavoloView::CommandRequested,
-          new CTesterCommands(workbench_, catalogue_, notifier_, view_), &CTesterCommands::OnCommand);
+  connect(view_, &CTavoloView::CommandRequested, new CTesterCommands(workbench_, catalogue_, notifier_, view_),
+          &CTesterCommands::OnCommand);
 
   if (!device_dir.empty()) {
     auto* watch = new DeviceWatch(device_dir, this);
@@ -152,10 +139,8 @@ void CMainFrame::BuildMenus() {
   // does not name is a separator, so the table and the menus cannot drift.
   std::map<int, std::map<int, int>> items;  // position -> sub -> id
   for (const MenuRelabelRow& row : MenuRelabelTable()) {
-    if (row.kind == 1)
-      items[row.position][row.sub] = row.id;
-    else
-      items[row.position];
+    if (row.kind == 1) items[row.position][row.sub] = row.id;
+    else items[row.position];
   }
   items[kLanguageMenuPosition];
   for (auto& [position, subs] : items) {
@@ -282,33 +267,15 @@ void CMainFrame::OnDeviceEvent() {
 
 void CMainFrame::OnCommand(int id) {
   switch (id) {
-    case cmd::kChineseCommand:
-      SetLanguage(kLanguageChinese);
-      break;
-    case cmd::kEnglishCommand:
-      SetLanguage(kLanguageEnglish);
-      break;
-    case cmd::kCalculator:
-      OpenCalculator();
-      break;
-    case cmd::kHelp:
-      OpenHelp();
-      break;
-    case cmd::kOnlineUpdate:
-      OpenOnlineUpdate();
-      break;
-    case cmd::kAbout:
-      ShowAbout();
-      break;
-    case cmd::kReflashFirmware:
-      OpenReflashDialog();
-      break;
-    case cmd::kExit:
-      close();
-      break;
-    default:
-      view_->OnCommand(id);
-      break;
+    case cmd::kChineseCommand: SetLanguage(kLanguageChinese); break;
+    case cmd::kEnglishCommand: SetLanguage(kLanguageEnglish); break;
+    case cmd::kCalculator: OpenCalculator(); break;
+    case cmd::kHelp: OpenHelp(); break;
+    case cmd::kOnlineUpdate: OpenOnlineUpdate(); break;
+    case cmd::kAbout: ShowAbout(); break;
+    case cmd::kReflashFirmware: OpenReflashDialog(); break;
+    case cmd::kExit: close(); break;
+    default: view_->OnCommand(id); break;
   }
 }
 
@@ -334,8 +301,7 @@ void CMainFrame::OpenHelp() {
 
 void CMainFrame::OpenOnlineUpdate() {
   QSettings settings;
-  const QString url =
-      settings.value(QString::fromLatin1(kUpdateUrlKey), QString::fromLatin1(kDefaultUpdateUrl)).toString();
+  const QString url = settings.value(QString::fromLatin1(kUpdateUrlKey), QString::fromLatin1(kDefaultUpdateUrl)).toString();
   if (!QDesktopServices::openUrl(QUrl(url))) {
     notifier_.ShowMessage((Text(kCannotOpen, workbench_.LanguageFlag) + url).toStdString());
   }
