@@ -147,6 +147,13 @@ class HexRangeValidator final : public QValidator {
   }
 };
 
+template <class W>
+W* Place(W* widget, int id, int x, int y, int w, int h) {
+  WithId(widget, id);
+  SetFormGeometry(widget, x, y, w, h);
+  return widget;
+}
+
 }  // namespace
 
 CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notifier& notifier,
@@ -170,16 +177,11 @@ void CTavoloView::BuildControls() {
   form_scale_ = FormScale(font());
   setMinimumSize(FormSize());
   resize(FormSize());
-  const auto place = [this](auto* widget, int id, int x, int y, int w, int h) {
-    WithId(widget, id);
-    widget->setGeometry(FormRect(QRect(x, y, w, h)));
-    return widget;
-  };
 
   // Chip panel.
-  auto* chip_group = place(new QGroupBox(this), kChipGroup, 8, 4, 284, 62);
-  chip_button_ = place(new QPushButton(chip_group), kChipButton, 8, 22, 226, 32);
-  recent_button_ = place(new QPushButton(chip_group), kRecentButton, 240, 22, 36, 32);
+  auto* chip_group = Place(new QGroupBox(this), kChipGroup, 8, 4, 284, 62);
+  chip_button_ = Place(new QPushButton(chip_group), kChipButton, 8, 22, 226, 32);
+  recent_button_ = Place(new QPushButton(chip_group), kRecentButton, 240, 22, 36, 32);
   recent_button_->setIcon(QIcon(QStringLiteral(":/icons/recent_arrow.svg")));
   connect(chip_button_, &QPushButton::clicked, this, &CTavoloView::SelectChipFromDialog);
   connect(recent_button_, &QPushButton::clicked, this, [this] {
@@ -190,12 +192,12 @@ void CTavoloView::BuildControls() {
     menu->popup(at);
   });
 
-  auto* info = place(new QGroupBox(this), kInfoGroup, 8, 70, 284, 150);
+  auto* info = Place(new QGroupBox(this), kInfoGroup, 8, 70, 284, 150);
   const int label_w = 90;
   int y = 22;
   auto info_row = [&](int label_id, int text_id) {
-    place(new QLabel(info), label_id, 8, y, label_w, 20);
-    auto* text = place(new QLabel(info), text_id, 8 + label_w, y, 284 - label_w - 16, 20);
+    Place(new QLabel(info), label_id, 8, y, label_w, 20);
+    auto* text = Place(new QLabel(info), text_id, 8 + label_w, y, 284 - label_w - 16, 20);
     y += 24;
     return text;
   };
@@ -207,7 +209,7 @@ void CTavoloView::BuildControls() {
   chip_id_label_ = qobject_cast<QLabel*>(FindControl(info, kChipIdLabel));
   chip_id_text_->hide();
 
-  auto* picture = place(new QLabel(this), kPicture, 8, 224, 284, 64);
+  auto* picture = Place(new QLabel(this), kPicture, 8, 224, 284, 64);
   picture->setAlignment(Qt::AlignCenter);
   picture->setPixmap(QIcon(QStringLiteral(":/icons/chip_picture.svg")).pixmap(56, 56));
   picture->setCursor(Qt::WhatsThisCursor);
@@ -215,22 +217,22 @@ void CTavoloView::BuildControls() {
   picture_ = picture;
 
   // Programming interface.
-  auto* iface = place(new QGroupBox(this), kInterfaceGroup, 8, 292, 284, 76);
-  zif_ = place(new QRadioButton(iface), kZif, 8, 22, 130, 22);
-  icsp_ = place(new QRadioButton(iface), kIcsp, 144, 22, 134, 22);
-  icsp_vcc_ = place(new QCheckBox(iface), kIcspVcc, 8, 48, 270, 22);
+  auto* iface = Place(new QGroupBox(this), kInterfaceGroup, 8, 292, 284, 76);
+  zif_ = Place(new QRadioButton(iface), kZif, 8, 22, 130, 22);
+  icsp_ = Place(new QRadioButton(iface), kIcsp, 144, 22, 134, 22);
+  icsp_vcc_ = Place(new QCheckBox(iface), kIcspVcc, 8, 48, 270, 22);
   connect(zif_, &QRadioButton::clicked, this, [this] { OnInterfaceChosen(0); });
   connect(icsp_, &QRadioButton::clicked, this, [this] { OnInterfaceChosen(1); });
   connect(icsp_vcc_, &QCheckBox::clicked, this, [this] { OnInterfaceChosen(2); });
 
   // Options.
-  auto* options = place(new QGroupBox(this), kOptionsGroup, 8, 372, 284, 150);
-  erase_ = place(new QCheckBox(options), kErase, 8, 22, 270, 20);
-  verify_ = place(new QCheckBox(options), kVerify, 8, 42, 270, 20);
-  skip_ff_ = place(new QCheckBox(options), kSkipFF, 8, 62, 270, 20);
-  blank_check_ = place(new QCheckBox(options), kBlankCheck, 8, 82, 270, 20);
-  check_id_ = place(new QCheckBox(options), kCheckId, 8, 102, 270, 20);
-  serial_ = place(new QCheckBox(options), kSerial, 8, 122, 270, 20);
+  auto* options = Place(new QGroupBox(this), kOptionsGroup, 8, 372, 284, 150);
+  erase_ = Place(new QCheckBox(options), kErase, 8, 22, 270, 20);
+  verify_ = Place(new QCheckBox(options), kVerify, 8, 42, 270, 20);
+  skip_ff_ = Place(new QCheckBox(options), kSkipFF, 8, 62, 270, 20);
+  blank_check_ = Place(new QCheckBox(options), kBlankCheck, 8, 82, 270, 20);
+  check_id_ = Place(new QCheckBox(options), kCheckId, 8, 102, 270, 20);
+  serial_ = Place(new QCheckBox(options), kSerial, 8, 122, 270, 20);
   connect(serial_, &QCheckBox::clicked, this, [this](bool ticked) {
     if (ticked && !SerialSettingsMatchChip(workbench_)) {
       serial_->setChecked(false);
@@ -239,11 +241,11 @@ void CTavoloView::BuildControls() {
   });
 
   // Range.
-  place(new QLabel(this), kRangeLabel, 8, 530, 70, 22);
-  range_all_ = place(new QRadioButton(this), kRangeAll, 80, 530, 70, 22);
-  range_part_ = place(new QRadioButton(this), kRangePart, 160, 530, 70, 22);
-  range_start_ = place(new QLineEdit(this), kRangeStart, 8, 558, 138, 24);
-  range_end_ = place(new QLineEdit(this), kRangeEnd, 154, 558, 138, 24);
+  Place(new QLabel(this), kRangeLabel, 8, 530, 70, 22);
+  range_all_ = Place(new QRadioButton(this), kRangeAll, 80, 530, 70, 22);
+  range_part_ = Place(new QRadioButton(this), kRangePart, 160, 530, 70, 22);
+  range_start_ = Place(new QLineEdit(this), kRangeStart, 8, 558, 138, 24);
+  range_end_ = Place(new QLineEdit(this), kRangeEnd, 154, 558, 138, 24);
   range_start_->setMaxLength(9);
   range_end_->setMaxLength(8);
   range_start_->setValidator(new HexRangeValidator(range_start_));
@@ -258,17 +260,17 @@ void CTavoloView::BuildControls() {
   connect(range_end_, &QLineEdit::editingFinished, this, &CTavoloView::OnEndFinished);
 
   // Buffer select and list.
-  area_group_ = place(new QGroupBox(this), kAreaGroup, 300, 4, 740, 48);
+  area_group_ = Place(new QGroupBox(this), kAreaGroup, 300, 4, 740, 48);
   auto* area_buttons = new QButtonGroup(this);
   const int area_ids[4] = {kCodeRadio, kDataRadio, kConfigRadio, kExtraRadio};
   for (int area = 0; area < 4; ++area) {
-    area_radio_[area] = place(new QRadioButton(area_group_), area_ids[area], 0, 20, 90, 22);
+    area_radio_[area] = Place(new QRadioButton(area_group_), area_ids[area], 0, 20, 90, 22);
     area_buttons->addButton(area_radio_[area], area);
   }
   connect(area_buttons, &QButtonGroup::idClicked, this, &CTavoloView::SwitchArea);
 
-  list_ = place(new CHexListCtrl(this), kList, 300, 58, 715, 303);
-  scroll_ = place(new QScrollBar(Qt::Vertical, this), kScroll, 1016, 58, 18, 303);
+  list_ = Place(new CHexListCtrl(this), kList, 300, 58, 715, 303);
+  scroll_ = Place(new QScrollBar(Qt::Vertical, this), kScroll, 1016, 58, 18, 303);
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
     if (static_cast<std::uint32_t>(value) != top_row_) SetTopRow(static_cast<std::uint32_t>(value));
   });
@@ -285,24 +287,24 @@ void CTavoloView::BuildControls() {
   connect(list_, &CHexListCtrl::BufferCommandRequested, this, &CTavoloView::BufferCommand);
   connect(list_, &CHexListCtrl::CommandTriggered, this, &CTavoloView::OnCommand);
   connect(list_, &CHexListCtrl::BlockSelectionChanged, this, &CTavoloView::CommandStateChanged);
-  config_frame_ = place(new QGroupBox(this), kConfigFrame, 300, 58, 734, 303);
+  config_frame_ = Place(new QGroupBox(this), kConfigFrame, 300, 58, 734, 303);
   config_frame_->hide();
 
   // Configuration panel: the family editors fill it.
-  auto* config = place(new QGroupBox(this), kConfigPanel, 300, 368, 400, 186);
-  unprotect_first_ = place(new QCheckBox(config), kUnprotectFirst, 8, 22, 250, 20);
-  protect_after_ = place(new QCheckBox(config), kProtectAfter, 8, 44, 250, 20);
+  auto* config = Place(new QGroupBox(this), kConfigPanel, 300, 368, 400, 186);
+  unprotect_first_ = Place(new QCheckBox(config), kUnprotectFirst, 8, 22, 250, 20);
+  protect_after_ = Place(new QCheckBox(config), kProtectAfter, 8, 44, 250, 20);
   summary_panes_ = new CSummaryPanes(config);
   summary_panes_->setGeometry(FormRect(QRect(8, 70, 384, 110)));
   voltage_options_ = new CVoltageOptions(workbench_, config, this);
   connect(voltage_options_, &CVoltageOptions::FocusToView, this, qOverload<>(&QWidget::setFocus));
 
   // Protection panel: sector locks, protect register, calibration, user ID.
-  auto* protection = place(new QGroupBox(this), kProtectionGroup, 708, 368, 326, 186);
+  auto* protection = Place(new QGroupBox(this), kProtectionGroup, 708, 368, 326, 186);
   protection_panel_ = new ProtectionPanel(workbench_, notifier_, protection, this);
   connect(protection_panel_, &ProtectionPanel::UserIdChanged, this, &CTavoloView::UserIdChanged);
 
-  protected_notice_ = place(new QLabel(this), kProtectedNotice, 300, 562, 734, 24);
+  protected_notice_ = Place(new QLabel(this), kProtectedNotice, 300, 562, 734, 24);
   protected_notice_->setAlignment(Qt::AlignCenter);
   protected_notice_->setStyleSheet(QStringLiteral("background: rgb(250,250,250); color: black;"));
   protected_notice_->hide();
@@ -429,11 +431,12 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
 void CTavoloView::LayoutAreaRadios() {
   for (QRadioButton* radio : area_radio_) radio->hide();
   const std::vector<int> shown = VisibleAreas(workbench_.chip);
-  const int kWidth = FormRect(QRect(0, 0, 100, 22)).width();
-  int right = area_group_->width() - FormRect(QRect(0, 0, 8, 1)).width();
+  const QRect design = FormRect(QRect(8, 20, 100, 22));
+  const int kWidth = design.width();
+  int right = area_group_->width() - design.left();
   for (int area : shown) {
     QRadioButton* radio = area_radio_[area];
-    radio->setGeometry(right - kWidth, FormRect(QRect(0, 20, 1, 22)).y(), kWidth, FormRect(QRect(0, 20, 1, 22)).height());
+    radio->setGeometry(right - kWidth, design.top(), kWidth, design.height());
     radio->setEnabled(true);
     radio->show();
     right -= kWidth;
