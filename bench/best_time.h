@@ -2,6 +2,8 @@
 // the same input: the best of a few runs, in seconds.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +29,25 @@ inline double Command(int runs, const std::string& cmd) {
   const double t =
       BestSeconds(runs, [&] { ok = ok && std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; });
   return ok ? t : -1;
+}
+
+// What a command costs in processor time (user + system, its children
+// included), the best of a few runs; -1 when a run failed. On a shared machine
+// this is steadier than the wall time.
+inline double CommandCpu(int runs, const std::string& cmd) {
+  auto children = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  };
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const double before = children();
+    if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return -1;
+    best = std::min(best, children() - before);
+  }
+  return best;
 }
 
 }  // namespace brenvo::bench

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,14 +85,16 @@ int main() {
   SelectChip(wb, BigChip(kImage));
   Fill(wb.buffers.CodeBuffer.data(), kImage);
   {
-    std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(wb.buffers.CodeBuffer.data()), kImage);
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wb.buffers.CodeBuffer.data()), kImage);
   }
   SilentNotifier quiet;
   if (!SaveFile(wb, hex, kSaveHex, quiet)) {
     std::fprintf(stderr, "cannot write %s\n", hex.c_str());
     return 1;
   }
-  std::printf("16 MiB image: %s of Intel HEX\n", std::to_string(fs::file_size(hex) >> 20).append(" MiB").c_str());
+  std::printf("16 MiB image: %s of Intel HEX\n",
+              std::to_string(fs::file_size(hex) >> 20).append(" MiB").c_str());
 
   // HEX load.
   Workbench loader;
@@ -123,7 +126,8 @@ int main() {
     w.WriteHexBlock({wb.buffers.CodeBuffer.data(), kImage}, 0);
     w.WriteEndRecord();
   });
-  Report("HEX text 16 MiB (no file)", text_only, "srec_cat -binary -> -intel", srec_save, "(formatting alone)");
+  Report("HEX text 16 MiB (no file)", text_only, "srec_cat -binary -> -intel", srec_save,
+         "(formatting alone)");
 
   // Checksums over 128 MiB.
   {
@@ -160,9 +164,11 @@ int main() {
       }
       x = acc[0] ^ acc[1] ^ acc[2] ^ acc[3];
     });
-    std::printf("%-34s ours %8.1f ms (%.1f GB/s)   memory pass %8.1f ms (%.1f GB/s)   ratio %.2fx  (goal ~1)  [%08X %llx]\n",
-                "BufferSum 128 MiB", sum_time * 1e3, 0.134217728 / sum_time, pass * 1e3, 0.134217728 / pass,
-                pass / sum_time, sum, static_cast<unsigned long long>(x & 0xF));
+    std::printf(
+        "%-34s ours %8.1f ms (%.1f GB/s)   memory pass %8.1f ms (%.1f GB/s)   ratio %.2fx  (goal ~1)  [%08X "
+        "%llx]\n",
+        "BufferSum 128 MiB", sum_time * 1e3, 0.134217728 / sum_time, pass * 1e3, 0.134217728 / pass,
+        pass / sum_time, sum, static_cast<unsigned long long>(x & 0xF));
   }
 
   // Peak memory of a HEX load, in a child so earlier peaks do not count.
@@ -171,6 +177,10 @@ int main() {
   if (child == 0) {
     Workbench w;
     SelectChip(w, BigChip(kImage));
+    // A chip in use: its buffers are resident before the load, so what is
+    // measured is the load's own memory, not the first touch of the buffers.
+    std::memset(w.buffers.CodeBuffer.data(), 0xFF, w.buffers.CodeBuffer.size());
+    std::memset(w.buffers.CodeMarks.data(), 0, w.buffers.CodeMarks.size());
     const long before = PeakKiB();
     SilentNotifier q;
     LoadFile(w, req, q);

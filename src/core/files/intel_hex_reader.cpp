@@ -25,12 +25,32 @@ constexpr std::array<std::int16_t, 256> MakeHexTable() {
 }
 constexpr std::array<std::int16_t, 256> kHex = MakeHexTable();
 
+// Two hex digits at once, indexed by the two characters as they lie in the
+// line (first | second << 8): the byte they spell, or -1. One look-up per byte
+// is most of what parsing a large file costs.
+constexpr std::array<std::int16_t, 65536> MakePairTable() {
+  std::array<std::int16_t, 65536> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const int hi = kHex[i & 0xFF];
+    const int lo = kHex[i >> 8];
+    t[i] = static_cast<std::int16_t>((hi | lo) < 0 ? -1 : hi << 4 | lo);
+  }
+  return t;
+}
+constexpr std::array<std::int16_t, 65536> kPair = MakePairTable();
+
+inline int HexPair(const std::uint8_t* p) { return kPair[static_cast<std::size_t>(p[0] | p[1] << 8)]; }
+
 class Parser {
  public:
   explicit Parser(HexSink& sink) : sink_(sink) {}
 
   // Returns false when reading must stop (result_ says why).
+  // `p` holds the line's first `n` bytes, or more than the line when the line
+  // is known to go on for `n` bytes or to end in a newline before them: a
+  // newline is no hex digit, so a record cut short fails the same either way.
   bool Line(const std::uint8_t* p, std::size_t n) {
+    parsed_ = 0;
     if (n == 0 || p[0] != ':') return true;
     const int count = Pair(p, n, 1);
     if (count < 0) return Fail(2);
@@ -47,11 +67,10 @@ class Parser {
     const std::size_t at = 9 + 2 * static_cast<std::size_t>(count);
     if (at > n) return Fail(8);  // the line ends inside the data
     int bad = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-      const int hi = kHex[p[9 + 2 * i]];
-      const int lo = kHex[p[10 + 2 * i]];
-      bad |= hi | lo;
-      const int b = ((hi & 0xF) << 4) | (lo & 0xF);
+    const std::uint8_t* digits = p + 9;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i, digits += 2) {
+      const int b = HexPair(digits);
+      bad |= b;
       data_[i] = static_cast<std::uint8_t>(b);
       sum += static_cast<unsigned>(b);
     }
@@ -59,6 +78,7 @@ class Parser {
     const int check = Pair(p, n, at);
     if (check < 0) return Fail(9);
     if (((sum + static_cast<unsigned>(check)) & 0xFF) != 0) return Fail(10);
+    parsed_ = at + 2;
 
     const std::uint32_t offset = static_cast<std::uint32_t>(off_hi << 8 | off_lo);
     switch (type) {
@@ -82,16 +102,17 @@ class Parser {
     }
   }
 
+  // How far the last line was read: past its checksum when it was a record,
+  // 0 when it was skipped or failed. Everything before that is hex digits.
+  std::size_t parsed() const { return parsed_; }
+
   HexResult result;
   bool done_ = false;
 
  private:
   static int Pair(const std::uint8_t* p, std::size_t n, std::size_t at) {
     if (at + 1 >= n) return -1;
-    const int hi = kHex[p[at]];
-    const int lo = kHex[p[at + 1]];
-    if ((hi | lo) < 0) return -1;
-    return hi << 4 | lo;
+    return HexPair(p + at);
   }
 
   bool Fail(int code) {
@@ -134,17 +155,20 @@ class Parser {
   std::uint32_t upper_ = 0;
   int addr_mode_ = 0;
   std::uint64_t max_end_ = 0;
+  std::size_t parsed_ = 0;
 };
 
 }  // namespace
 
-HexResult ReadIntelHex(InputSource& in, HexSink& sink, const std::function<void(std::uint64_t)>& every_100_lines) {
+HexResult ReadIntelHex(InputSource& in, HexSink& sink,
+                       const std::function<void(std::uint64_t)>& every_100_lines) {
   Parser parser(sink);
   auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
   // The start of a line that runs over a chunk boundary.
   std::array<std::uint8_t, kLineKeep> carry{};
   std::size_t carry_len = 0;
-  bool in_line = false;  // carry holds an unfinished line
+  bool in_line = false;   // carry holds an unfinished line
+  bool skipping = false;  // the line was parsed; its tail runs into the next chunk
   std::uint64_t lines = 0;
 
   auto finish_line = [&](const std::uint8_t* p, std::size_t n) {
@@ -168,7 +192,39 @@ HexResult ReadIntelHex(InputSource& in, HexSink& sink, const std::function<void(
     const std::uint8_t* p = chunk.get();
     const std::uint8_t* end = p + got;
     while (p < end) {
-      const auto* nl = static_cast<const std::uint8_t*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (skipping) {
+        const auto* nl =
+            static_cast<const std::uint8_t*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (nl == nullptr) break;
+        skipping = false;
+        p = nl + 1;
+        continue;
+      }
+      if (!in_line && static_cast<std::size_t>(end - p) > kLineKeep + 1) {
+        // The whole record is in the chunk: parse it where it lies and look
+        // for the newline only after its checksum, where it nearly always is.
+        if (!finish_line(p, kLineKeep)) {
+          parser.result.lines = lines;
+          return parser.result;
+        }
+        const std::uint8_t* q = p + parser.parsed();
+        if (q[0] == '\n') {
+          p = q + 1;
+        } else if (q[0] == '\r' && q[1] == '\n') {
+          p = q + 2;
+        } else {
+          const auto* nl =
+              static_cast<const std::uint8_t*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
+          if (nl == nullptr) {
+            skipping = true;
+            break;
+          }
+          p = nl + 1;
+        }
+        continue;
+      }
+      const auto* nl =
+          static_cast<const std::uint8_t*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       const std::uint8_t* line_end = nl != nullptr ? nl : end;
       const std::size_t n = static_cast<std::size_t>(line_end - p);
       if (in_line || nl == nullptr) {

@@ -15,8 +15,8 @@
 namespace brenvo {
 namespace {
 
-using test::MakeChip;
 using test::ChipBench;
+using test::MakeChip;
 
 LoadResult LoadText(Workbench& wb, std::string_view text, LoadRequest req, RecordingNotifier& n) {
   req.format = kFormatHex;
@@ -33,7 +33,7 @@ TEST(IntelHexReader, RecordCases) {
   struct Case {
     const char* what;
     std::string text;
-    std::string message;  // "" for success
+    std::string message;               // "" for success
     std::vector<std::uint8_t> first4;  // DataBuffer[0x10..0x14) afterwards
   };
   const std::vector<std::uint8_t> blank(4, 0xFF);
@@ -56,22 +56,28 @@ TEST(IntelHexReader, RecordCases) {
       {"wrong checksum", ":0400100001020304E3\n", "File format error!...(10)", blank},
       {"segment with offset", ":02001002000FDD\n", "File format error!...(11)", blank},
       {"linear with offset 0x0010", ":02001004000FDB\n", "File format error!...(12)", blank},
-      {"records before an error stay", ":0400100001020304E2\n:0400100001020304E3\n", "File format error!...(10)",
-       loaded},
+      {"records before an error stay", ":0400100001020304E2\n:0400100001020304E3\n",
+       "File format error!...(10)", loaded},
       {"beyond the area", ":0400FE0001020304F4\n", "Out of Address of the device!", blank},
       {"segment address", ":020000020001FB\n:0400000001020304F2\n", "", loaded},
+      {"junk after the checksum", ":0400100001020304E2 ; junk\n", "", loaded},
+      {"no newline at the end", ":0400100001020304E2", "", loaded},
   };
+  // Each case alone, and followed by a long line: a record with that much
+  // after it is parsed where it lies rather than line by line.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::ChipBench wb(MakeChip("EE", 1, 0x100, 0x100));
-    RecordingNotifier n;
-    LoadRequest req;
-    req.target = kTargetData;
-    req.clear_mode = kClearFF;
-    const LoadResult r = LoadText(wb, c.text, req, n);
-    EXPECT_EQ(r.message, c.message);
-    EXPECT_EQ(n.messages.size(), c.message.empty() ? 0u : 1u);
-    EXPECT_EQ(Bytes(wb.buffers.DataBuffer, 0x10, 4), c.first4);
+    for (const std::string& tail : {std::string(), ";" + std::string(100, '-') + "\n"}) {
+      SCOPED_TRACE(std::string(c.what) + (tail.empty() ? "" : ", then a long line"));
+      test::ChipBench wb(MakeChip("EE", 1, 0x100, 0x100));
+      RecordingNotifier n;
+      LoadRequest req;
+      req.target = kTargetData;
+      req.clear_mode = kClearFF;
+      const LoadResult r = LoadText(wb, c.text + tail, req, n);
+      EXPECT_EQ(r.message, c.message);
+      EXPECT_EQ(n.messages.size(), c.message.empty() ? 0u : 1u);
+      EXPECT_EQ(Bytes(wb.buffers.DataBuffer, 0x10, 4), c.first4);
+    }
   }
 }
 
@@ -146,7 +152,8 @@ TEST(IntelHexReader, LinesAcrossReadBoundariesAndOverlongLines) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 11);
   // An overlong line (ignored: it does not start with ':'), and a record line
   // with trailing junk beyond what a record can use.
-  const std::string text = std::string(300, ';') + "\n" + HexText(image, 0).insert(17 + 43, std::string(200, 'x'));
+  const std::string text =
+      std::string(300, ';') + "\n" + HexText(image, 0).insert(17 + 43, std::string(200, 'x'));
   test::ChipBench wb(test::Eprom(0x1000));
   TrickleSource in(text);
   RecordingNotifier n;
@@ -154,6 +161,24 @@ TEST(IntelHexReader, LinesAcrossReadBoundariesAndOverlongLines) {
   req.format = kFormatHex;
   ASSERT_EQ(LoadFrom(wb, req, &in, n).status, LoadStatus::kOk) << (n.messages.empty() ? "" : n.messages[0]);
   EXPECT_EQ(Bytes(wb.buffers.CodeBuffer, 0, image.size()), image);
+}
+
+// A record whose trailing junk runs over the reader's 1 MiB chunk: the rest of
+// that line is passed over in the next chunk, even where it looks like a
+// record, and the line after it loads.
+TEST(IntelHexReader, JunkAfterARecordAcrossAChunk) {
+  const std::size_t chunk = 1 << 20;
+  std::string text = ";" + std::string(chunk - 300, '-') + "\n";
+  text += ":0400100001020304E2";
+  text.resize(chunk, 'x');
+  text += ":0400100009090909C8\n";  // still the line above: never a record
+  text += ":0400140005060708CE\n:00000001FF\n";
+  test::ChipBench wb(MakeChip("EE", 1, 0x100, 0x100));
+  RecordingNotifier n;
+  LoadRequest req;
+  req.target = kTargetData;
+  ASSERT_EQ(LoadText(wb, text, req, n).status, LoadStatus::kOk) << (n.messages.empty() ? "" : n.messages[0]);
+  EXPECT_EQ(Bytes(wb.buffers.DataBuffer, 0x10, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(IntelHexWriter, RecordsAndExtendedAddresses) {
@@ -167,7 +192,8 @@ TEST(IntelHexWriter, RecordsAndExtendedAddresses) {
   EXPECT_EQ(HexText({}, 0), ":00000001FF\r\n");
 
   const std::string big = HexText(std::vector<std::uint8_t>(0x20000, 0xFF), 0);
-  EXPECT_NE(big.find(":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11\r\n:020000040001F9\r\n:10000000FF"), std::string::npos);
+  EXPECT_NE(big.find(":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11\r\n:020000040001F9\r\n:10000000FF"),
+            std::string::npos);
 
   // A block not starting on 64 KiB writes no extended record; word blocks pad with 00.
   std::string words;
@@ -198,8 +224,9 @@ TEST(IntelHexRoundTrip, BinaryToHexToBinary) {
 
 // One record line with its checksum.
 std::string Rec(std::uint8_t type, std::uint16_t offset, std::vector<std::uint8_t> data) {
-  std::vector<std::uint8_t> all{static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(offset >> 8),
-                                static_cast<std::uint8_t>(offset), type};
+  std::vector<std::uint8_t> all{static_cast<std::uint8_t>(data.size()),
+                                static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset),
+                                type};
   all.insert(all.end(), data.begin(), data.end());
   unsigned sum = 0;
   std::string line = ":";
@@ -209,7 +236,9 @@ std::string Rec(std::uint8_t type, std::uint16_t offset, std::vector<std::uint8_
   }
   return line + Format("%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
 }
-std::string Upper(std::uint16_t upper) { return Rec(4, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)}); }
+std::string Upper(std::uint16_t upper) {
+  return Rec(4, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)});
+}
 
 LoadResult LoadAll(Workbench& wb, const std::string& text, RecordingNotifier& n) {
   LoadRequest all;
@@ -223,8 +252,8 @@ TEST(AllMemory, Pic18Map) {
   test::ChipBench wb(test::Pic4550());
   RecordingNotifier n;
   const std::string text = Upper(0x30) + Rec(0, 0, {0x12, 0xAB}) + Upper(0xF0) + Rec(0, 0x10, {0xC0, 0xDE}) +
-                           Upper(0x20) + Rec(0, 0, {0x77}) + Upper(0) + Rec(0, 2, {0xBE, 0xEF}) + Upper(0x3F) +
-                           Rec(0, 0, {0x00}) + Upper(0) + Rec(0, 4, {0x11});
+                           Upper(0x20) + Rec(0, 0, {0x77}) + Upper(0) + Rec(0, 2, {0xBE, 0xEF}) +
+                           Upper(0x3F) + Rec(0, 0, {0x00}) + Upper(0) + Rec(0, 4, {0x11});
   EXPECT_EQ(LoadAll(wb, text, n).status, LoadStatus::kStopped);
   EXPECT_TRUE(n.messages.empty());
   EXPECT_EQ(wb.config_block.config()[0], 0x12);
@@ -257,9 +286,9 @@ TEST(AllMemory, Pic14Map) {
   EXPECT_EQ(wb.buffers.DataBuffer[126], 0xAA);
   EXPECT_EQ(wb.buffers.DataBuffer[127], 0xBB);
 
-  for (const std::string& bad : {Rec(0, 0x4000, {0}) + Rec(0, 0x4012, {1, 2, 3}),
-                                 Rec(0, 0x4000, {0}) + Rec(0, 0x4300, {1, 0, 2, 0}),
-                                 Rec(0, 0x4000, {0}) + Rec(0, 0x0FFF, {1, 2})}) {
+  for (const std::string& bad :
+       {Rec(0, 0x4000, {0}) + Rec(0, 0x4012, {1, 2, 3}), Rec(0, 0x4000, {0}) + Rec(0, 0x4300, {1, 0, 2, 0}),
+        Rec(0, 0x4000, {0}) + Rec(0, 0x0FFF, {1, 2})}) {
     test::ChipBench fresh(test::Pic628());
     EXPECT_EQ(LoadAll(fresh, bad, n).message, "Out of Address of the device!");
   }
@@ -392,11 +421,13 @@ TEST(RealHexFiles, SrecCatSegmentAndWideRecords) {
   for (const char* options : {"-obs=32", "-address-length=3"}) {
     SCOPED_TRACE(options);
     const std::string hex = (dir / "image.hex").string();
-    const std::string cmd = "srec_cat " + bin + " -binary -o " + hex + " -intel " + options + " > /dev/null 2>&1";
+    const std::string cmd =
+        "srec_cat " + bin + " -binary -o " + hex + " -intel " + options + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "srec_cat (Debian srecord) is needed";
     test::ChipBench wb(test::Eprom(0x20000));
     RecordingNotifier n;
-    ASSERT_EQ(LoadFile(wb, {hex, kFormatHex, kTargetCode}, n).status, LoadStatus::kOk) << test::ReadText(hex).substr(0, 200);
+    ASSERT_EQ(LoadFile(wb, {hex, kFormatHex, kTargetCode}, n).status, LoadStatus::kOk)
+        << test::ReadText(hex).substr(0, 200);
     EXPECT_EQ(Bytes(wb.buffers.CodeBuffer, 0, image.size()), image);
   }
 }
