@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/buffers/buffers.h"
@@ -38,12 +41,10 @@ namespace {
 // The label of the Erase dialog that stands before the chip's name.
 constexpr Bilingual kModelLabel{"型号：", "Model:"};
 
-// Geometry of the dialog; the socket box is the rightmost 130 pixels.
+// The dialog's first size, and the width it gives up without the socket box.
 constexpr int kWidth = 560;
 constexpr int kHeight = 425;
 constexpr int kZifColumn = 130;
-const QRect kAreaGroupRect(10, 45, 400, 122);
-const QRect kZifGroupRect(420, 10, 130, 375);
 
 bool IsSram(const SelectedChip& chip) { return IsTestOnlyProtocol(chip.protocol); }
 
@@ -78,7 +79,7 @@ COperationDlg::COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAr
       options_(options) {
   WithId(this, kDialogId);
   // No close box: the dialog ends only through Cancel, never while a worker runs.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
   setModal(true);
   program_choices_.FollowChip(workbench_.chip);
   BuildControls();
@@ -160,20 +161,18 @@ const char* COperationDlg::T(OperationTextId id) const { return OperationText(id
 QCheckBox* COperationDlg::Box(int id) const { return qobject_cast<QCheckBox*>(FindControl(this, id)); }
 
 void COperationDlg::BuildControls() {
-  setFixedSize(kWidth, kHeight);
   QFont big("Arial");
   big.setPixelSize(18);
   big.setBold(true);
 
   chip_title_ = WithId(new QLabel(this), kChipTitleId);
-  chip_title_->setGeometry(10, 8, 400, 32);
   chip_title_->setFont(big);
+  chip_title_->setMinimumHeight(32);
   QPalette title_palette = chip_title_->palette();
   title_palette.setColor(QPalette::WindowText, QColor(0, 80, 80));
   chip_title_->setPalette(title_palette);
 
   area_group_ = WithId(new QGroupBox(this), kAreaGroupId);
-  area_group_->setGeometry(kAreaGroupRect);
   for (int id :
        {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId, kCalibrationBoxId}) {
     auto* box = WithId(new QCheckBox(area_group_), id);
@@ -182,45 +181,36 @@ void COperationDlg::BuildControls() {
   }
 
   start_label_ = WithId(new QLabel(this), kStartLabelId);
-  start_label_->setGeometry(10, 172, 95, 22);
   start_edit_ = WithId(new QLineEdit(this), kStartEditId);
-  start_edit_->setGeometry(105, 172, 90, 22);
   start_edit_->setReadOnly(true);
   end_label_ = WithId(new QLabel(this), kEndLabelId);
-  end_label_->setGeometry(205, 172, 95, 22);
   end_edit_ = WithId(new QLineEdit(this), kEndEditId);
-  end_edit_->setGeometry(300, 172, 90, 22);
   end_edit_->setReadOnly(true);
+  for (QLineEdit* edit : {start_edit_, end_edit_}) {
+    // Room for the eight hex digits of an address.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDDDD")) + 12);
+  }
 
   icsp_vcc_ = WithId(new QCheckBox(this), kIcspVccId);
-  icsp_vcc_->setGeometry(10, 198, 255, 24);
   adapter_label_ = WithId(new QLabel(this), kAdapterLabelId);
-  adapter_label_->setGeometry(10, 198, 255, 24);
   adapter_label_->setFont(big);
   QPalette adapter_palette = adapter_label_->palette();
   adapter_palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
   adapter_label_->setPalette(adapter_palette);
   adapter_label_->hide();
   connection_ = WithId(new QPushButton(this), kConnectionButtonId);
-  connection_->setGeometry(270, 198, 140, 24);
   connection_->setAutoDefault(false);
 
   status_ = WithId(new QLabel(this), kStatusId);
-  status_->setGeometry(10, 226, 400, 40);
   status_->setAlignment(Qt::AlignCenter);
   status_->setWordWrap(true);
   status_->setAutoFillBackground(true);
 
   log_ = WithId(new QListWidget(this), kLogId);
-  log_->setGeometry(10, 270, 400, 68);
   log_->setSortingEnabled(false);
+  log_->setMinimumHeight(log_->fontMetrics().height() * 4 + 8);  // four lines at least
 
   progress_ = WithId(new QProgressBar(this), kProgressBarId);
-  // The width of the area box less 40 pixels on each side, 40 pixels above
-  // the bottom of the socket box.
-  // (20 high rather than 15, so its percentage and times can be read.)
-  progress_->setGeometry(kAreaGroupRect.left() + 40, kZifGroupRect.bottom() + 1 - 45,
-                         kAreaGroupRect.width() - 80, 20);
   progress_->setRange(0, 100);
   progress_->setValue(0);
   progress_->setTextVisible(true);
@@ -228,24 +218,66 @@ void COperationDlg::BuildControls() {
   connect(progress_, &QProgressBar::valueChanged, this, [this] { progress_->setFormat(ProgressText()); });
 
   zif_group_ = WithId(new QGroupBox(this), kZifGroupId);
-  zif_group_->setGeometry(kZifGroupRect);
   zif_view_ = new CZifPositionView(zif_group_);
-  zif_view_->setGeometry(0, 0, kZifGroupRect.width(), kZifGroupRect.height());
+  zif_view_->setMinimumSize(kSocketWidth + 20, kSocketHeight + 20);
   zif_view_->SetPackage(workbench_.chip.package);
+  auto* zif_layout = new QVBoxLayout(zif_group_);
+  zif_layout->addWidget(zif_view_);
+  zif_layout->addStretch(1);
+
+  ok_ = WithId(new QPushButton(this), kOkId);
+  cancel_ = WithId(new QPushButton(this), kCancelId);
+  for (QPushButton* button : {ok_, cancel_}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
+  // The left column stacks the chip, its areas, the range, the connection
+  // line, the status and the log, which takes whatever height the dialog
+  // has to spare; the socket box stands on the right.
+  auto* range = new QHBoxLayout;
+  if (code_ != OperationCode::kErase) range->addWidget(start_label_);
+  range->addWidget(start_edit_, 1);
+  range->addSpacing(10);
+  range->addWidget(end_label_);
+  range->addWidget(end_edit_, 1);
+  auto* connection_row = new QHBoxLayout;
+  connection_row->addWidget(icsp_vcc_, 1);
+  connection_row->addWidget(adapter_label_, 1);
+  connection_row->addWidget(connection_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok_);
+  buttons->addSpacing(30);
+  buttons->addWidget(cancel_);
+  buttons->addStretch(1);
+  for (QPushButton* button : {ok_, cancel_}) button->setMinimumWidth(100);
+
+  area_layout_ = new QGridLayout(area_group_);
+  auto* left = new QVBoxLayout;
+  if (code_ == OperationCode::kErase) {
+    // Erase has no areas to choose: its box names the chip instead.
+    area_layout_->addWidget(start_label_, 0, 0);
+    area_layout_->addWidget(chip_title_, 0, 1);
+    area_layout_->setColumnStretch(1, 1);
+  } else {
+    left->addWidget(chip_title_);
+  }
+  left->addWidget(area_group_);
+  left->addLayout(range);
+  left->addLayout(connection_row);
+  left->addWidget(status_);
+  left->addWidget(log_, 1);
+  left->addWidget(progress_);
+  left->addLayout(buttons);
+  auto* whole = new QHBoxLayout(this);
+  whole->addLayout(left, 1);
+  whole->addWidget(zif_group_);
 
   // Takes the focus so Enter and Space reach the dialog, not a check box.
   focus_sink_ = WithId(new QWidget(this), kFocusSinkId);
   focus_sink_->setGeometry(0, 0, 0, 0);
   focus_sink_->setFocusPolicy(Qt::StrongFocus);
-
-  ok_ = WithId(new QPushButton(this), kOkId);
-  ok_->setGeometry(100, 390, 100, 28);
-  cancel_ = WithId(new QPushButton(this), kCancelId);
-  cancel_->setGeometry(230, 390, 100, 28);
-  for (QPushButton* button : {ok_, cancel_}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
 
   // Every key belongs to the dialog (Enter and Space start, the rest is
   // swallowed): a box or button clicked with the mouse must not take the
@@ -353,10 +385,7 @@ void COperationDlg::ApplyAreaRules() {
       }
     }
   }
-  if (!zif_shown) {
-    zif_group_->hide();
-    setFixedSize(kWidth - kZifColumn, kHeight);
-  }
+  if (!zif_shown) zif_group_->hide();
 
   const auto untick_disable = [&](int id) {
     Box(id)->setChecked(false);
@@ -387,9 +416,6 @@ void COperationDlg::ApplyAreaRules() {
       end_edit_->hide();
       end_label_->hide();
       start_label_->setText(Text(kModelLabel, workbench_.LanguageFlag));
-      start_label_->setGeometry(80, 50, 60, 20);
-      chip_title_->setGeometry(150, 40, 200, 30);
-      area_group_->lower();
       break;
     case OperationCode::kProgram:
       if (!workbench_.ProjectOpen && chip.protocol != 0 && !IsSram(chip)) {
@@ -417,16 +443,27 @@ void COperationDlg::ApplyAreaRules() {
 }
 
 void COperationDlg::LayoutAreaBoxes() {
-  // Offered boxes stack top-down; a further column starts after the third.
-  // The calibration box has the long caption and spans the bottom row.
-  int index = 0;
-  for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) {
-    QCheckBox* box = Box(id);
-    if (box->isHidden()) continue;
-    box->setGeometry(12 + (index / 3) * 128, 22 + (index % 3) * 25, 125, 22);
-    ++index;
+  if (code_ != OperationCode::kErase) {
+    // Offered boxes stack top-down; a further column starts after the
+    // third. The calibration box has the long caption and spans the bottom row.
+    int index = 0;
+    for (int id : {kCodeBoxId, kDataBoxId, kExtraBoxId, kConfigBoxId, kUserIdBoxId, kLockBoxId}) {
+      QCheckBox* box = Box(id);
+      if (box->isHidden()) continue;
+      area_layout_->addWidget(box, index % 3, index / 3);
+      ++index;
+    }
+    area_layout_->addWidget(Box(kCalibrationBoxId), 3, 0, 1, 2);
+    area_layout_->setColumnStretch(0, 1);
+    area_layout_->setColumnStretch(1, 1);
+    area_layout_->setRowStretch(4, 1);
   }
-  Box(kCalibrationBoxId)->setGeometry(12, 22 + 3 * 25, 380, 22);
+  // The first size is the one the dialog always had, or more where the
+  // captions need it; the user may make it larger, and the log grows.
+  layout()->activate();
+  const int width = zif_group_->isHidden() ? kWidth - kZifColumn : kWidth;
+  const QSize least = minimumSizeHint();
+  resize(std::max(width, least.width()), std::max(kHeight, least.height()));
 }
 
 QString COperationDlg::ProgressText() const {

@@ -28,6 +28,7 @@
 #include "core/workbench.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -85,8 +86,8 @@ class COperationDlg : public QDialog, private OperationReporter {
 
   // `options` are the main view's option boxes (range included) at the
   // moment the command was given.
-  COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAreaChoices& program_choices, OperationCode code,
-                const OperationOptions& options, QWidget* parent = nullptr);
+  COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAreaChoices& program_choices,
+                OperationCode code, const OperationOptions& options, QWidget* parent = nullptr);
   ~COperationDlg() override;
 
   OperationCode Code() const { return code_; }
@@ -98,7 +99,9 @@ class COperationDlg : public QDialog, private OperationReporter {
   QString ProgressText() const;
 
   // Who answers the mismatch prompt; the default runs CMismatchDlg.
-  void SetMismatchPrompt(std::function<MismatchChoice(const QString&)> prompt) { prompt_ = std::move(prompt); }
+  void SetMismatchPrompt(std::function<MismatchChoice(const QString&)> prompt) {
+    prompt_ = std::move(prompt);
+  }
 
   // OK, Enter or Space: the start sequence and the worker.
   void StartOperationRun();
@@ -197,6 +200,7 @@ class COperationDlg : public QDialog, private OperationReporter {
   QLabel* status_ = nullptr;
   QLabel* chip_title_ = nullptr;
   QGroupBox* area_group_ = nullptr;
+  QGridLayout* area_layout_ = nullptr;
   QListWidget* log_ = nullptr;
   QLabel* start_label_ = nullptr;
   QLabel* end_label_ = nullptr;

@@ -84,15 +84,15 @@ ProtectionPanel::ProtectionPanel(Workbench& workbench, Notifier& notifier, QGrou
   clear_ = WithId(new QPushButton(group_), kClearId);
   write_ = WithId(new QPushButton(group_), kWriteId);
   read_ = WithId(new QPushButton(group_), kReadId);
-  clear_->setGeometry(8, kButtonTop, kButtonWidth, kButtonHeight);
-  write_->setGeometry(114, kButtonTop, kButtonWidth, kButtonHeight);
-  read_->setGeometry(220, kButtonTop, kButtonWidth, kButtonHeight);
+  SetFormGeometry(clear_, 8, kButtonTop, kButtonWidth, kButtonHeight);
+  SetFormGeometry(write_, 114, kButtonTop, kButtonWidth, kButtonHeight);
+  SetFormGeometry(read_, 220, kButtonTop, kButtonWidth, kButtonHeight);
   connect(read_, &QPushButton::clicked, this, &ProtectionPanel::Read);
   connect(write_, &QPushButton::clicked, this, &ProtectionPanel::Write);
   connect(clear_, &QPushButton::clicked, this, &ProtectionPanel::ClearProtection);
 
   lock_list_ = WithId(new QTableWidget(1, 0, group_), kLockListId);
-  lock_list_->setGeometry(kListLeft, kListTop, kListWidth, kListHeight);
+  SetFormGeometry(lock_list_, kListLeft, kListTop, kListWidth, kListHeight);
   lock_list_->verticalHeader()->hide();
   lock_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   lock_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -129,7 +129,7 @@ void ProtectionPanel::Hide() {
   runtime_.clear();
   captions_.clear();
   lock_list_->setColumnCount(0);
-  lock_list_->setGeometry(kListLeft, kListTop, kListWidth, kListHeight);
+  SetFormGeometry(lock_list_, kListLeft, kListTop, kListWidth, kListHeight);
   lock_list_->setStyleSheet(QStringLiteral("color: black;"));
   group_->hide();
 }
@@ -162,14 +162,19 @@ void ProtectionPanel::Rebuild() {
     clear_->setEnabled(true);
     if (kind == config_kind::kSectorProtect98401) {
       // The mode row goes under the list, which may have grown a scroll bar.
-      const int mode_top = std::max(84, lock_list_->geometry().bottom() + 8);
+      const double scale = FormScale(group_->font());
+      auto below_list = [&](QWidget* w, int x, int width) {
+        QRect r = FormRect(QRect(x, 84, width, 20), scale);
+        r.moveTop(std::max(r.top(), lock_list_->geometry().bottom() + 8));
+        w->setGeometry(r);
+      };
       auto* mode = static_cast<QLabel*>(Keep(new QLabel(Text(kModeCaption, lang), group_), &kModeCaption));
-      mode->setGeometry(8, mode_top, 60, 20);
+      below_list(mode, 8, 60);
       auto* modes = new QButtonGroup(group_);
       mode_98401_ = WithId(new QRadioButton(QStringLiteral("98401"), group_), kMode98401Id);
       auto* mode_98403 = WithId(new QRadioButton(QStringLiteral("98403/6"), group_), kMode98403Id);
-      mode_98401_->setGeometry(72, mode_top, 80, 20);
-      mode_98403->setGeometry(160, mode_top, 100, 20);
+      below_list(mode_98401_, 72, 80);
+      below_list(mode_98403, 160, 100);
       modes->addButton(mode_98401_);
       modes->addButton(mode_98403);
       mode_98403->setChecked(true);
@@ -177,32 +182,32 @@ void ProtectionPanel::Rebuild() {
       Keep(mode_98403);
     } else {
       auto* click = static_cast<QLabel*>(Keep(new QLabel(Text(kClickCaption, lang), group_), &kClickCaption));
-      click->setGeometry(8, 38, 60, 20);
+      SetFormGeometry(click, 8, 38, 60, 20);
     }
     group_->show();
   } else if (kind == config_kind::kProtectRegister) {
     // ApplyConfigSelection has set the register's defaults.
     auto* address_group = WithId(new QGroupBox(Text(kAddressGroupCaption, lang), group_), kAddressGroupId);
-    address_group->setGeometry(8, 20, 180, 70);
+    SetFormGeometry(address_group, 8, 20, 180, 70);
     Keep(address_group, &kAddressGroupCaption);
     auto* address = new QLabel(Text(kAddressCaption, lang), address_group);
     Keep(address, &kAddressCaption);
-    address->setGeometry(8, 30, 130, 22);
+    SetFormGeometry(address, 8, 30, 130, 22);
     edit_->setParent(address_group);
-    edit_->setGeometry(140, 30, 32, 22);
+    SetFormGeometry(edit_, 140, 30, 32, 22);
     edit_->setMaxLength(2);
     edit_->setEnabled(true);
     edit_->show();
     auto* enable_group = WithId(new QGroupBox(Text(kEnableGroupCaption, lang), group_), kEnableGroupId);
-    enable_group->setGeometry(194, 20, 124, 76);
+    SetFormGeometry(enable_group, 194, 20, 124, 76);
     Keep(enable_group, &kEnableGroupCaption);
     auto* radios = new QButtonGroup(enable_group);
     register_disable_ =
         WithId(new QRadioButton(Text(kDisableRadioCaption, lang), enable_group), kRegisterDisableId);
     register_enable_ =
         WithId(new QRadioButton(Text(kEnableRadioCaption, lang), enable_group), kRegisterEnableId);
-    register_disable_->setGeometry(8, 24, 112, 20);
-    register_enable_->setGeometry(8, 48, 112, 20);
+    SetFormGeometry(register_disable_, 8, 24, 112, 20);
+    SetFormGeometry(register_enable_, 8, 48, 112, 20);
     radios->addButton(register_disable_);
     radios->addButton(register_enable_);
     Keep(register_disable_, &kDisableRadioCaption);
@@ -219,11 +224,11 @@ void ProtectionPanel::Rebuild() {
     group_->show();
   } else if (kind == config_kind::kAvrFuses) {
     if (AvrCalibrationByteCount(chip.param_d) > 0) {
-      read_->setGeometry(8, kButtonTop, 120, kButtonHeight);
+      SetFormGeometry(read_, 8, kButtonTop, 120, kButtonHeight);
       read_->show();
       read_->setEnabled(true);
       edit_->setParent(group_);
-      edit_->setGeometry(133, kButtonTop, 185, kButtonHeight);
+      SetFormGeometry(edit_, 133, kButtonTop, 185, kButtonHeight);
       edit_->setMaxLength(32767);
       edit_->setText(Text(kCalibrationCaption, lang));
       calibration_read_ = false;
@@ -232,17 +237,17 @@ void ProtectionPanel::Rebuild() {
       group_->show();
     }
   } else if (kind == config_kind::kPic18) {
-    user_id_label_->setGeometry(8, kButtonTop, 70, kButtonHeight);
+    SetFormGeometry(user_id_label_, 8, kButtonTop, 70, kButtonHeight);
     user_id_label_->show();
     edit_->setParent(group_);
-    edit_->setGeometry(80, kButtonTop, 160, kButtonHeight);
+    SetFormGeometry(edit_, 80, kButtonTop, 160, kButtonHeight);
     edit_->setMaxLength(16);
     edit_->setEnabled(true);
     edit_->setText(Qs(Pic18UserIdText(workbench_.config_block)));
     edit_->show();
     group_->show();
   }
-  if (kind != config_kind::kAvrFuses) read_->setGeometry(220, kButtonTop, kButtonWidth, kButtonHeight);
+  if (kind != config_kind::kAvrFuses) SetFormGeometry(read_, 220, kButtonTop, kButtonWidth, kButtonHeight);
   Relabel();
 }
 
@@ -264,11 +269,12 @@ void ProtectionPanel::FitLockColumns() {
   }
   header->setMinimumSectionSize(std::max(widest, 1));
   const int columns = lock_list_->columnCount() - 1;
-  const int room = kListWidth - 2 * lock_list_->frameWidth();
-  int height = kListHeight;
+  QRect list = FormRect(QRect(kListLeft, kListTop, kListWidth, kListHeight), FormScale(lock_list_->font()));
+  const int room = list.width() - 2 * lock_list_->frameWidth();
   if (columns > 0 && columns * widest > room)
-    height += lock_list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lock_list_);
-  lock_list_->setGeometry(kListLeft, kListTop, kListWidth, height);
+    list.setHeight(list.height() +
+                   lock_list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lock_list_));
+  lock_list_->setGeometry(list);
 }
 
 void ProtectionPanel::Relabel() {

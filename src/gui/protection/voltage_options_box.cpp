@@ -36,7 +36,7 @@ void CVoltageOptions::Rebuild() {
     // Ticked when built, as every new chip starts protected.
     protect_box_ = WithId(new QCheckBox(panel_), kProtectChipBox);
     protect_box_->setText(Text(ProtectChipCaption(), lang));
-    protect_box_->setGeometry(kLeft, kRowTop, 120, 22);
+    SetFormGeometry(protect_box_, kLeft, kRowTop, 120, 22);
     protect_box_->setChecked(true);
     protect_box_->show();
     controls_.emplace_back(protect_box_.data());
@@ -50,13 +50,13 @@ void CVoltageOptions::Rebuild() {
     const int top = kRowTop + row * kRowHeight;
     auto* caption = WithId(new QLabel(panel_), kCaptionId);
     caption->setText(Text(list.caption, lang));
-    caption->setGeometry(left, top, kCaptionWidth, 22);
+    SetFormGeometry(caption, left, top, kCaptionWidth, 22);
     caption->show();
     auto* box = WithId(new QComboBox(panel_), list.id);
     for (const VoltageEntry& entry : list.entries)
       box->addItem(Qs(entry.text), static_cast<uint>(entry.code));
     box->setCurrentIndex(list.selected);  // -1: none matches the chip
-    box->setGeometry(left + kCaptionWidth, top, kListWidth, 22);
+    SetFormGeometry(box, left + kCaptionWidth, top, kListWidth, 22);
     box->show();
     const int id = list.id;
     connect(box, &QComboBox::activated, this, [this, id](int index) { OnChosen(id, index); });

@@ -1,9 +1,12 @@
 #include "gui/shell/controls.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
+#include <cmath>
 
 // Resources compiled into a static library are registered by hand.
 static void InitBrenvoResources() { Q_INIT_RESOURCE(brenvo); }
@@ -16,6 +19,18 @@ void EnsureResources() {
     return true;
   }();
   (void)done;
+}
+
+double FormScale(const QFont& font) { return std::max(1.0, QFontInfo(font).pixelSize() / 12.0); }
+
+QRect FormRect(const QRect& design, double scale) {
+  const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+  return QRect(QPoint(at(design.left()), at(design.top())),
+               QPoint(at(design.left() + design.width()) - 1, at(design.top() + design.height()) - 1));
+}
+
+void SetFormGeometry(QWidget* widget, int x, int y, int w, int h) {
+  widget->setGeometry(FormRect(QRect(x, y, w, h), FormScale(widget->font())));
 }
 
 int ControlId(const QObject* object) {

@@ -22,6 +22,16 @@ W* WithId(W* widget, int id) {
   return widget;
 }
 
+// Forms placed by design coordinates were drawn for a 12-pixel font (9
+// points at 96 dpi); a larger font scales them the way dialog units do, so
+// every caption keeps the room it had. 1 at the design font or smaller.
+double FormScale(const QFont& font);
+// A design rectangle at that scale; edges are scaled, not sizes, so
+// neighbours stay neighbours.
+QRect FormRect(const QRect& design, double scale);
+// Places `widget` at a design rectangle, scaled for its font.
+void SetFormGeometry(QWidget* widget, int x, int y, int w, int h);
+
 // Registers the icons; every window that shows one calls it first.
 void EnsureResources();
 
@@ -32,8 +42,12 @@ int CommandId(const QAction* action);
 QWidget* FindControl(const QWidget* root, int id);
 
 inline QString Qs(const char* text) { return QString::fromUtf8(text); }
-inline QString Qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-inline QString Text(const Bilingual& text, std::int32_t language_flag) { return Qs(Pick(text, language_flag)); }
+inline QString Qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline QString Text(const Bilingual& text, std::int32_t language_flag) {
+  return Qs(Pick(text, language_flag));
+}
 
 // Sets the caption of a button, label, group box or window by its kind.
 bool SetCaption(QWidget* widget, const QString& text);

@@ -186,7 +186,9 @@ QToolBar* CMainFrame::BuildToolBar(int id) {
 
 void CMainFrame::BuildStatusBar() {
   address_pane_ = WithId(new QLabel(statusBar()), cmd::kAddressPane);
-  address_pane_->setFixedWidth(100);
+  // Wide enough for the widest address at any font size.
+  address_pane_->setFixedWidth(
+      std::max(100, address_pane_->fontMetrics().horizontalAdvance(QStringLiteral("  DDDD DDDD")) + 12));
   interface_pane_ = WithId(new QLabel(statusBar()), kInterfacePaneId);
   interface_pane_->setMinimumWidth(350);
   statusBar()->addPermanentWidget(interface_pane_);

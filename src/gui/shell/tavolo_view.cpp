@@ -158,7 +158,7 @@ class HexRangeValidator final : public QValidator {
 template <class W>
 W* Place(W* widget, int id, int x, int y, int w, int h) {
   WithId(widget, id);
-  widget->setGeometry(x, y, w, h);
+  SetFormGeometry(widget, x, y, w, h);
   return widget;
 }
 
@@ -186,9 +186,11 @@ CTavoloView::CTavoloView(Workbench& workbench, const Catalogue* catalogue, Notif
 }
 
 void CTavoloView::BuildControls() {
-  // The form's size is the smallest; a larger window gives the list more rows.
-  setMinimumSize(kFormSize);
-  resize(kFormSize);
+  // The form's size is the smallest; a larger window gives the list more
+  // rows. A larger font makes the whole form larger with it.
+  form_scale_ = FormScale(font());
+  setMinimumSize(FormSize());
+  resize(FormSize());
 
   // Chip panel.
   auto* chip_group = Place(new QGroupBox(this), kChipGroup, 8, 4, 284, 62);
@@ -308,7 +310,7 @@ void CTavoloView::BuildControls() {
   unprotect_first_ = Place(new QCheckBox(config), kUnprotectFirst, 8, 22, 250, 20);
   protect_after_ = Place(new QCheckBox(config), kProtectAfter, 8, 44, 250, 20);
   summary_panes_ = new CSummaryPanes(config);
-  summary_panes_->setGeometry(8, 70, 384, 110);
+  summary_panes_->setGeometry(FormRect(QRect(8, 70, 384, 110)));
   voltage_options_ = new CVoltageOptions(workbench_, config, this);
   connect(voltage_options_, &CVoltageOptions::FocusToView, this, qOverload<>(&QWidget::setFocus));
 
@@ -448,11 +450,12 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
 void CTavoloView::LayoutAreaRadios() {
   for (QRadioButton* radio : area_radio_) radio->hide();
   const std::vector<int> shown = VisibleAreas(workbench_.chip);
-  constexpr int kWidth = 100;
-  int right = area_group_->width() - 8;
+  const QRect design = FormRect(QRect(8, 20, 100, 22));
+  const int kWidth = design.width();
+  int right = area_group_->width() - design.left();
   for (int area : shown) {
     QRadioButton* radio = area_radio_[area];
-    radio->setGeometry(right - kWidth, 20, kWidth, 22);
+    radio->setGeometry(right - kWidth, design.top(), kWidth, design.height());
     radio->setEnabled(true);
     radio->show();
     right -= kWidth;

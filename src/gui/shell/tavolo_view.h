@@ -157,6 +157,9 @@ class CTavoloView : public QWidget {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildControls();
+  // The form's design geometry at the font's size (FormScale).
+  QRect FormRect(const QRect& design) const;
+  QSize FormSize() const;
   void FillRows();
   void LayoutAreaRadios();
   void ShowList(bool shown);
@@ -227,6 +230,7 @@ class CTavoloView : public QWidget {
   CDocumentGuard* document_ = nullptr;
   // Where each control sits in the form at its smallest size.
   QHash<QWidget*, QRect> form_rects_;
+  double form_scale_ = 1.0;
 };
 
 }  // namespace brenvo::gui

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "gui/buffers/hex_list_ctrl.h"
+#include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
 
 namespace brenvo::gui {
@@ -22,6 +23,10 @@ constexpr int kRightColumn = 700;
 
 }  // namespace
 
+QRect CTavoloView::FormRect(const QRect& design) const { return gui::FormRect(design, form_scale_); }
+
+QSize CTavoloView::FormSize() const { return FormRect(QRect(QPoint(0, 0), kFormSize)).size(); }
+
 void CTavoloView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (form_rects_.isEmpty()) {
@@ -32,21 +37,24 @@ void CTavoloView::resizeEvent(QResizeEvent* event) {
         form_rects_.insert(w, w->geometry());
     }
   }
-  const int dw = std::max(0, width() - kFormSize.width());
-  const int dh = std::max(0, height() - kFormSize.height());
+  const int dw = std::max(0, width() - FormSize().width());
+  const int dh = std::max(0, height() - FormSize().height());
+  const int list_left = FormRect(QRect(kListLeft, 0, 1, 1)).left();
+  const int list_bottom = FormRect(QRect(0, kListBottom, 1, 1)).top();
+  const int right_column = FormRect(QRect(kRightColumn, 0, 1, 1)).left();
   for (auto it = form_rects_.cbegin(); it != form_rects_.cend(); ++it) {
     QWidget* w = it.key();
     QRect r = it.value();
-    if (r.left() < kListLeft) continue;  // the chip column stays as it is
+    if (r.left() < list_left) continue;  // the chip column stays as it is
     if (w == list_ || w == static_cast<QWidget*>(config_frame_)) {
       r.setSize(r.size() + QSize(dw, dh));
     } else if (w == static_cast<QWidget*>(scroll_)) {
       r.translate(dw, 0);
       r.setHeight(r.height() + dh);
-    } else if (r.top() > kListBottom) {
-      r.translate(r.left() >= kRightColumn ? dw : 0, dh);
+    } else if (r.top() > list_bottom) {
+      r.translate(r.left() >= right_column ? dw : 0, dh);
       // A full-width line under the panels (the protected-project notice) widens.
-      if (r.width() > kRightColumn - kListLeft) r.setWidth(r.width() + dw);
+      if (r.width() > right_column - list_left) r.setWidth(r.width() + dw);
     } else if (r.bottom() < list_->y()) {
       r.setWidth(r.width() + dw);  // the area radios' group
     }
