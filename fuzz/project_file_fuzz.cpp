@@ -12,6 +12,7 @@
 #include <span>
 
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/projects/project_file.h"
 #include "core/projects/project_password.h"
 #include "core/shell/chip_selection.h"
@@ -39,9 +40,11 @@ SelectedChip Chip(const char* name, std::uint8_t protocol, std::uint32_t code, s
 Workbench& BenchFor(const std::optional<SelectedChip>& saved) {
   static const std::array<SelectedChip, 4> chips{
       Chip("27C16", 2, 0x800, 0, 0, 0, 0),
-      Chip("ATTINY13", 1, 0x400, 0x40, 0, 129, chip_flags::kDisplayWords | chip_flags::kConfigArea),
-      Chip("PIC10F200", 3, 510, 0, 0, 132, chip_flags::kDisplayWords | chip_flags::kConfigArea),
-      Chip("AT89S51", 1, 0x1000, 0, 64, 135, chip_flags::kExtraArea),
+      Chip("ATTINY13", 1, 0x400, 0x40, 0, config_kind::kAvrFuses,
+           chip_flags::kDisplayWords | chip_flags::kConfigArea),
+      Chip("PIC10F200", 3, 510, 0, 0, config_kind::kPic12,
+           chip_flags::kDisplayWords | chip_flags::kConfigArea),
+      Chip("AT89S51", 1, 0x1000, 0, 64, config_kind::k8051FourLocks, chip_flags::kExtraArea),
   };
   static std::array<std::unique_ptr<Workbench>, 4> benches;
   std::size_t pick = 0;

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_control_ids.h"
 #include "core/config/config_model.h"
 #include "fake_catalogue.h"
@@ -263,7 +264,7 @@ class ConfigEditorTest : public QObject {
     QVERIFY(first.isNull());
     QVERIFY(b.view->ConfigEditor() == nullptr);
     b.view->SwitchArea(kAreaConfig);
-    QCOMPARE(b.view->ConfigEditor()->Family(), std::uint8_t{144});
+    QCOMPARE(b.view->ConfigEditor()->Family(), config_kind::kStatusTwoBytes);
     b.workbench.LanguageFlag = kLanguageChinese;
     b.view->Relabel();
     QCOMPARE(qobject_cast<QGroupBox*>(b.view->ConfigEditor()->Control(kGroupBase))->title(),

@@ -353,7 +353,7 @@ class ConnectionDlgTest : public QObject {
       });
       qobject_cast<QAbstractButton*>(FindControl(&dialog, COperationDlg::kConnectionButtonId))->click();
     });
-    opener.Open(1, 0, 0);
+    opener.Open(OperationCode::kRead, 0, 0);
     QCOMPARE(title, QStringLiteral("Adapter for  AM29LV160"));
     QCOMPARE(parent, operation);
     QVERIFY(notifier.messages.empty());

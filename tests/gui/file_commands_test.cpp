@@ -25,6 +25,7 @@
 #include "catalogue_chip.h"
 #include "core/buffers/buffers.h"
 #include "core/catalogue/catalogue.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/voltage_options.h"
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
@@ -160,7 +161,7 @@ class FileCommandsTest : public QObject {
     Workbench wb;
     RecordingNotifier notifier;
     const SelectedChip pic = ChipNamed("PIC18F2420");
-    QCOMPARE(int(pic.config_kind), 130);
+    QCOMPARE(pic.config_kind, config_kind::kPic18);
     SelectChip(wb, pic);
     CLoadOptionsDlg dialog(wb, notifier, "/work/firmware.HEX");
     QCOMPARE(dialog.windowTitle(), QString("File load Options"));

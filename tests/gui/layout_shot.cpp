@@ -84,8 +84,7 @@ struct Case {
 // Dialogs still placed by fixed pixel geometry: above 96 dpi their faults
 // are reported and the row is skipped, not passed, until they get layouts.
 bool StillFixedGeometry(const char* name) {
-  static const QStringList fixed = {"load_options", "multi_programming", "flash_detect", "serial_numbers",
-                                    "project_attributes"};
+  static const QStringList fixed = {"project_attributes"};
   return fixed.contains(QLatin1String(name)) && qEnvironmentVariableIntValue("QT_FONT_DPI") > 96;
 }
 

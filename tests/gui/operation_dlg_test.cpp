@@ -349,7 +349,7 @@ class OperationDlgTest : public QObject {
       seen = dialog.Request();
       if (clicks-- > 0) Control<QCheckBox>(&dialog, COperationDlg::kDataBoxId)->click();
     });
-    opener.Open(2, 0x10, 0x7F);
+    opener.Open(OperationCode::kProgram, 0x10, 0x7F);
     QVERIFY(seen && seen->code == OperationCode::kProgram);
     QCOMPARE(seen->options.range_start, 0x10u);
     QCOMPARE(seen->options.range_end, 0x7Fu);
@@ -358,17 +358,17 @@ class OperationDlgTest : public QObject {
 
     // A click on a Program box is remembered for the next Program dialog ...
     clicks = 1;
-    opener.Open(2, 0, 0x7FF);
-    opener.Open(2, 0, 0x7FF);
+    opener.Open(OperationCode::kProgram, 0, 0x7FF);
+    opener.Open(OperationCode::kProgram, 0, 0x7FF);
     QVERIFY(!seen->areas.data && seen->areas.config);
     // ... but not by the other operations, and a new chip resets it.
-    opener.Open(1, 0, 0);
+    opener.Open(OperationCode::kRead, 0, 0);
     QVERIFY(seen->areas.data);
     with_data.code_size = 0x1000;
     const ChipLocation other = catalogue.Add("MAKER", with_data);
     wb.settings.selected_chip = other.chip;
     view.ApplyChipChange(false);
-    opener.Open(2, 0, 0xFFF);
+    opener.Open(OperationCode::kProgram, 0, 0xFFF);
     QVERIFY(seen->areas.data);
   }
 

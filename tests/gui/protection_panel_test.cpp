@@ -215,7 +215,7 @@ class ProtectionPanelTest : public QObject {
   void FailedReadShowsOneBox() {
     QFETCH(QString, chip);
     Bench b(chip.toLatin1().constData());
-    b.emulator->With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("timeout", nullptr); });
+    b.emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("timeout", nullptr); });
     b.Control<QPushButton>(1025)->click();
     QCOMPARE(b.notifier.messages.size(), size_t(1));
     QVERIFY2(b.notifier.messages[0].find("Read Error Code") != std::string::npos,

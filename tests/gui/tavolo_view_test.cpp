@@ -201,8 +201,8 @@ class TavoloViewTest : public QObject {
     f.Choose(test::MakeChip("74HC00", 5, 0, 0));
     QCoreApplication::processEvents();
     QCOMPARE(operations.count(), 2);
-    QCOMPARE(operations.at(0).at(0).toInt(), 6);
-    QCOMPARE(operations.at(1).at(0).toInt(), 6);
+    QCOMPARE(operations.at(0).at(0).value<OperationCode>(), OperationCode::kTest);
+    QCOMPARE(operations.at(1).at(0).value<OperationCode>(), OperationCode::kTest);
   }
 
   void RangeEditsFilterAndCheckTheAddress() {

@@ -49,7 +49,7 @@ const QString kZeroAddress = QStringLiteral("00000");
 template <class W>
 W* Place(W* widget, int id, int x, int y, int w, int h) {
   WithId(widget, id);
-  widget->setGeometry(x, y, w, h);
+  SetFormGeometry(widget, x, y, w, h);
   return widget;
 }
 
@@ -65,7 +65,7 @@ CLoadOptionsDlg::CLoadOptionsDlg(Workbench& workbench, Notifier& notifier, std::
 }
 
 void CLoadOptionsDlg::BuildControls() {
-  setFixedSize(470, 316);
+  setFixedSize(FormRect(QRect(0, 0, 470, 316), FormScale(font())).size());
 
   auto* format = Place(new QGroupBox(this), kFormatGroupId, 10, 8, 200, 74);
   binary_ = Place(new QRadioButton(format), kBinaryId, 12, 22, 180, 22);
@@ -139,7 +139,7 @@ void CLoadOptionsDlg::LayoutRegionRadios() {
   for (const auto& [radio, shown] : column) {
     radio->setVisible(shown);
     if (!shown) continue;
-    radio->setGeometry(12, y, 180, 22);
+    SetFormGeometry(radio, 12, y, 180, 22);
     y += kRegionRadioPitch;
   }
 }
@@ -227,7 +227,8 @@ void CLoadOptionsDlg::OnOk() {
   LoadProgress progress;
   if (request.format == kFormatHex && request.target == kTargetCode) {
     // At least one step: an empty range turns the bar into a busy indicator.
-    progress_->setRange(0, static_cast<int>(std::clamp<std::uint32_t>(workbench_.chip.code_size, 1, INT32_MAX)));
+    progress_->setRange(0,
+                        static_cast<int>(std::clamp<std::uint32_t>(workbench_.chip.code_size, 1, INT32_MAX)));
     progress_->setValue(0);
     progress = [this](std::uint32_t position) {
       progress_->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT32_MAX)));

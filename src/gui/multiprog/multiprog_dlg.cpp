@@ -145,7 +145,7 @@ CMultiProgDlg::CMultiProgDlg(Workbench& workbench, MultiProgramShared& shared, N
                              const OperationOptions& options, QWidget* parent)
     : QDialog(parent), workbench_(workbench), shared_(shared), notifier_(notifier), options_(options) {
   setProperty(kControlIdProperty, kDialogId);
-  setFixedSize(kWidth, kHeight);
+  setFixedSize(FormRect(QRect(0, 0, kWidth, kHeight), FormScale(font())).size());
   BuildControls();
   // Every slot programs its own copy of the buffers as they are now; the
   // dialog is modal, so the buffers cannot change while it is open.
@@ -171,14 +171,14 @@ CMultiProgDlg::~CMultiProgDlg() {
 
 void CMultiProgDlg::BuildControls() {
   option_group_ = WithId(new QGroupBox(this), kOptionGroupId);
-  option_group_->setGeometry(10, 10, 400, 110);
+  SetFormGeometry(option_group_, 10, 10, 400, 110);
   for (std::size_t i = 0; i < kAreaBoxIds.size(); ++i) {
     area_boxes_[i] = WithId(new QCheckBox(option_group_), kAreaBoxIds[i]);
   }
   info_ = WithId(new QLabel(this), kInfoId);
-  info_->setGeometry(10, 125, 620, 20);
+  SetFormGeometry(info_, 10, 125, 620, 20);
   counter_ = WithId(new QLabel(this), kCounterId);
-  counter_->setGeometry(420, 15, 210, 60);
+  SetFormGeometry(counter_, 420, 15, 210, 60);
   counter_->setAlignment(Qt::AlignCenter);
   counter_->setAutoFillBackground(true);
   QFont font("Arial");
@@ -190,26 +190,26 @@ void CMultiProgDlg::BuildControls() {
   palette.setColor(QPalette::Window, QColor::fromRgb(kCounterBackground));
   counter_->setPalette(palette);
   hub_text_ = WithId(new QLabel(this), kHubTextId);
-  hub_text_->setGeometry(420, 80, 210, 40);
+  SetFormGeometry(hub_text_, 420, 80, 210, 40);
   hub_text_->setWordWrap(true);
   focus_sink_ = WithId(new QRadioButton(this), kFocusSinkId);
-  focus_sink_->setGeometry(0, 0, 1, 1);
+  SetFormGeometry(focus_sink_, 0, 0, 1, 1);
   focus_sink_->hide();
   focus_sink_->setFocusPolicy(Qt::StrongFocus);
 
   for (int k = 0; k < kSlotCount; ++k) {
     const int x = 10 + k * kColumn;
     labels_[k] = WithId(new QLabel(this), kLabelIds[k]);
-    labels_[k]->setGeometry(x, 150, kColumn - 10, 20);
+    SetFormGeometry(labels_[k], x, 150, kColumn - 10, 20);
     buttons_[k] = WithId(new QPushButton(this), kStartIds[k]);
-    buttons_[k]->setGeometry(x, 172, kColumn - 10, 28);
+    SetFormGeometry(buttons_[k], x, 172, kColumn - 10, 28);
     buttons_[k]->setFocusPolicy(Qt::NoFocus);
     progress_[k] = WithId(new QProgressBar(this), kProgressIds[k]);
-    progress_[k]->setGeometry(x, 205, kColumn - 10, 16);
+    SetFormGeometry(progress_[k], x, 205, kColumn - 10, 16);
     progress_[k]->setTextVisible(false);
     progress_[k]->setValue(0);
     lists_[k] = WithId(new QListWidget(this), kListIds[k]);
-    lists_[k]->setGeometry(x, 226, kColumn - 10, kHeight - 236);
+    SetFormGeometry(lists_[k], x, 226, kColumn - 10, kHeight - 236);
     lists_[k]->setFocusPolicy(Qt::NoFocus);
     // The column is narrow: long lines wrap instead of hiding their end.
     lists_[k]->setWordWrap(true);
@@ -269,9 +269,9 @@ void CMultiProgDlg::ApplyAreaRules() {
     box->setFocusPolicy(Qt::NoFocus);
     if (!shown[i]) continue;
     if (kAreaBoxIds[i] == 1040) {
-      box->setGeometry(12, 22 + 3 * 20, 380, 20);
+      SetFormGeometry(box, 12, 22 + 3 * 20, 380, 20);
     } else {
-      box->setGeometry(12 + (index / 3) * 190, 22 + (index % 3) * 20, 185, 20);
+      SetFormGeometry(box, 12 + (index / 3) * 190, 22 + (index % 3) * 20, 185, 20);
       ++index;
     }
   }

@@ -15,9 +15,8 @@ namespace {
 constexpr Bilingual kProgramAnyway{"仍然要编程吗？", "Program anyway?"};
 }  // namespace
 
-void COperationOpener::Open(int operation, std::uint32_t start, std::uint32_t end) {
-  if (operation < 1 || operation > 6) return;
-  if (static_cast<OperationCode>(operation) == OperationCode::kProgram) {
+void COperationOpener::Open(OperationCode operation, std::uint32_t start, std::uint32_t end) {
+  if (operation == OperationCode::kProgram) {
     const std::vector<std::string> findings = PendingLoadWarnings(workbench_);
     if (!findings.empty()) {
       std::string text;
@@ -34,7 +33,7 @@ void COperationOpener::Open(int operation, std::uint32_t start, std::uint32_t en
   OperationOptions options = view_->ReadOperationOptions();
   options.range_start = start;
   options.range_end = end;
-  COperationDlg dialog(workbench_, notifier_, program_choices_, static_cast<OperationCode>(operation), options, view_);
+  COperationDlg dialog(workbench_, notifier_, program_choices_, operation, options, view_);
   connect(&dialog, &COperationDlg::RefreshBufferViewRequested, view_, &CTavoloView::RefreshBufferView);
   connect(&dialog, &COperationDlg::ConfigChangedRequested, view_, &CTavoloView::ConfigChanged);
   connect(&dialog, &COperationDlg::ShowBufferPositionRequested, view_, &CTavoloView::ShowBufferPosition);

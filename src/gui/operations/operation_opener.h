@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/common/notifier.h"
+#include "core/operations/operation_texts.h"
 #include "core/workbench.h"
 #include "gui/operations/operation_dlg.h"
 
@@ -33,8 +34,8 @@ class COperationOpener : public QObject {
   const ProgramAreaChoices& ProgramChoices() const { return program_choices_; }
 
  public Q_SLOTS:
-  // The view's OperationRequested: 1 read ... 6 test, with the parsed range.
-  void Open(int operation, std::uint32_t start, std::uint32_t end);
+  // The view's OperationRequested, with the parsed range.
+  void Open(OperationCode operation, std::uint32_t start, std::uint32_t end);
 
  private:
   Workbench& workbench_;

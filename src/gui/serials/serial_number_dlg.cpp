@@ -112,6 +112,8 @@ CSerialNumberDlg::~CSerialNumberDlg() = default;
 template <class W>
 W* CSerialNumberDlg::Create(W* widget, int id, int x, int y, int w, int h) {
   WithId(widget, id);
+  // The operation's own controls use a font of fixed pixel size, so their
+  // places need no scaling.
   widget->setGeometry(x, y, w, h);
   widget->setFont(*font_);
   if (widget->parentWidget() == operations_) created_.push_back(widget);
@@ -120,15 +122,15 @@ W* CSerialNumberDlg::Create(W* widget, int id, int x, int y, int w, int h) {
 }
 
 void CSerialNumberDlg::BuildFixedControls() {
-  setFixedSize(620, 410);
+  setFixedSize(FormRect(QRect(0, 0, 620, 410), FormScale(font())).size());
   // A group box of four radios, numbered 0-3 in their button group.
   const auto radio_column = [this](int group_id, int y, const std::array<int, 4>& ids) {
     auto* group = WithId(new QGroupBox(this), group_id);
-    group->setGeometry(10, y, 180, 126);
+    SetFormGeometry(group, 10, y, 180, 126);
     auto* buttons = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
       auto* radio = WithId(new QRadioButton(group), ids[static_cast<std::size_t>(i)]);
-      radio->setGeometry(12, 24 + 24 * i, 160, 22);
+      SetFormGeometry(radio, 12, 24 + 24 * i, 160, 22);
       buttons->addButton(radio, i);
     }
     return buttons;
@@ -143,26 +145,26 @@ void CSerialNumberDlg::BuildFixedControls() {
   });
 
   enable_ = WithId(new QCheckBox(this), kEnableId);
-  enable_->setGeometry(10, 274, 190, 22);
+  SetFormGeometry(enable_, 10, 274, 190, 22);
   connect(enable_, &QCheckBox::toggled, this, [this](bool on) { copy_.enabled = on ? 1 : 0; });
 
   operations_ = WithId(new QGroupBox(this), kOperationsGroupId);
-  operations_->setGeometry(200, 8, 410, 288);
+  SetFormGeometry(operations_, 200, 8, 410, 288);
 
-  WithId(new QLabel(this), kRecordLabelId)->setGeometry(10, 310, 90, 24);
+  SetFormGeometry(WithId(new QLabel(this), kRecordLabelId), 10, 310, 90, 24);
   record_ = WithId(new QLineEdit(this), kRecordEditId);
-  record_->setGeometry(100, 310, 410, 24);
+  SetFormGeometry(record_, 100, 310, 410, 24);
   connect(record_, &QLineEdit::textEdited, this, &CSerialNumberDlg::OnRecordEdited);
   auto* browse = WithId(new QPushButton(this), kBrowseId);
-  browse->setGeometry(520, 308, 90, 28);
+  SetFormGeometry(browse, 520, 308, 90, 28);
   connect(browse, &QPushButton::clicked, this, &CSerialNumberDlg::OnBrowse);
 
   auto* test = WithId(new QPushButton(this), kTestId);
   auto* save = WithId(new QPushButton(this), kSaveId);
   auto* cancel = WithId(new QPushButton(this), kCancelId);
-  test->setGeometry(200, 362, 100, 30);
-  save->setGeometry(340, 362, 100, 30);
-  cancel->setGeometry(480, 362, 100, 30);
+  SetFormGeometry(test, 200, 362, 100, 30);
+  SetFormGeometry(save, 340, 362, 100, 30);
+  SetFormGeometry(cancel, 480, 362, 100, 30);
   for (QPushButton* b : {test, save, cancel, browse}) b->setAutoDefault(false);
   connect(test, &QPushButton::clicked, this, &CSerialNumberDlg::OnTest);
   connect(save, &QPushButton::clicked, this, &CSerialNumberDlg::OnSave);

@@ -808,39 +808,41 @@ OperationOptions CTavoloView::ReadOperationOptions() const {
 }
 
 void CTavoloView::RequestOperation(int command_id) {
-  int operation = 0;
+  OperationCode operation;
   switch (command_id) {
     case cmd::kRead:
-      operation = 1;
+      operation = OperationCode::kRead;
       break;
     case cmd::kProgram:
-      operation = 2;
+      operation = OperationCode::kProgram;
       break;
     case cmd::kBlankCheck:
-      operation = 3;
+      operation = OperationCode::kBlankCheck;
       break;
     case cmd::kVerify:
-      operation = 4;
+      operation = OperationCode::kVerify;
       break;
     case cmd::kErase:
-      operation = 5;
+      operation = OperationCode::kErase;
       break;
     case cmd::kTest:
-      operation = 6;
+      operation = OperationCode::kTest;
       break;
     default:
       return;
   }
   if (!CheckFirmwareForOperation(workbench_, notifier_)) return;
+  const bool read = operation == OperationCode::kRead;
   // Reading would overwrite a protected project's buffers; the guard says so.
-  if (operation == 1 && ProtectionGuard(workbench_, notifier_)) return;
-  const std::uint32_t start = operation == 5 ? 0 : ParseRangeEdit(range_start_);
-  const std::uint32_t end = operation == 5 ? 0 : ParseRangeEdit(range_end_);
+  if (read && ProtectionGuard(workbench_, notifier_)) return;
+  const bool erase = operation == OperationCode::kErase;
+  const std::uint32_t start = erase ? 0 : ParseRangeEdit(range_start_);
+  const std::uint32_t end = erase ? 0 : ParseRangeEdit(range_end_);
   // A read replaces the buffers: unsaved edits are asked about first, and
   // what was read starts a new history.
-  if (operation == 1 && !document_->ConfirmDiscard()) return;
+  if (read && !document_->ConfirmDiscard()) return;
   Q_EMIT OperationRequested(operation, start, end);
-  if (operation == 1) document_->StartHistory();
+  if (read) document_->StartHistory();
 }
 
 void CTavoloView::OnCommand(int command_id) {

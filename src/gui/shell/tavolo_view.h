@@ -16,6 +16,7 @@
 #include "core/catalogue/catalogue.h"
 #include "core/common/notifier.h"
 #include "core/operations/chip_operations.h"
+#include "core/operations/operation_texts.h"
 #include "core/workbench.h"
 
 class QAbstractButton;
@@ -138,7 +139,7 @@ class CTavoloView : public QWidget {
  Q_SIGNALS:
   // A chip operation passed the view's checks: operation code 1 read,
   // 2 program, 3 blank check, 4 verify, 5 erase, 6 test, with the range.
-  void OperationRequested(int operation, std::uint32_t start, std::uint32_t end);
+  void OperationRequested(brenvo::OperationCode operation, std::uint32_t start, std::uint32_t end);
   void MultiProgrammingRequested(std::uint32_t start, std::uint32_t end);
   // Commands whose dialogs live elsewhere (files, projects, serial numbers,
   // self-test, firmware upgrade, ...), passed on unchanged.

@@ -117,10 +117,10 @@ CFlashDetectDlg::CFlashDetectDlg(Workbench& workbench, const Catalogue* catalogu
       notifier_(notifier),
       index_path_(std::move(index_path)) {
   WithId(static_cast<QWidget*>(this), kDialogId);
-  setFixedSize(480, 330);
+  setFixedSize(FormRect(QRect(0, 0, 480, 330), FormScale(font())).size());
   const auto place = [this](auto* widget, int id, int x, int y, int w, int h) {
     WithId(widget, id);
-    widget->setGeometry(x, y, w, h);
+    SetFormGeometry(widget, x, y, w, h);
     return widget;
   };
 

@@ -7,12 +7,13 @@
 
 #include "../support/test_chips.h"
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 
 namespace brenvo {
 namespace {
 
-using test::MakeChip;
 using test::ChipBench;
+using test::MakeChip;
 
 // Every chip kind's blank code area, over exactly code_size bytes, with a
 // slack of 64 KiB that is neither summed nor part of the in-use range.
@@ -23,8 +24,8 @@ TEST(BufferModel, BlankCodeValuesAndSumPerChipKind) {
   };
   const Case cases[] = {
       {MakeChip("EPROM", 2, 0x20000), 0xFF, 0xFF},
-      {MakeChip("PIC14", 3, 0x1000, 0x80, 0, 131, 23, chip_flags::kDisplayWords), 0xFF, 0x3F},
-      {MakeChip("PIC12", 3, 0x400, 0, 0, 132, 1, chip_flags::kDisplayWords), 0xFF, 0x0F},
+      {MakeChip("PIC14", 3, 0x1000, 0x80, 0, config_kind::kPic14, 23, chip_flags::kDisplayWords), 0xFF, 0x3F},
+      {MakeChip("PIC12", 3, 0x400, 0, 0, config_kind::kPic12, 1, chip_flags::kDisplayWords), 0xFF, 0x0F},
       {MakeChip("GAL", 224, 2194, 0, 0, 0, 0, chip_flags::kDisplayBits), 0x01, 0x01},
   };
   for (const Case& c : cases) {
@@ -56,11 +57,13 @@ TEST(BufferModel, SumFormatsAsTwoHalves) { EXPECT_EQ(FormatBufferSum(0x0012ABCD)
 TEST(BufferModel, CrcCoversInUseAreasThenConfigBlock) {
   for (const SelectedChip& chip : {MakeChip("NOAREAS", 2, 0x300), MakeChip("ALL", 1, 0x300, 0x40, 0x20)}) {
     test::ChipBench wb(chip);
-    for (std::uint32_t i = 0; i < chip.code_size; ++i) wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i);
+    for (std::uint32_t i = 0; i < chip.code_size; ++i)
+      wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i);
     wb.buffers.DataBuffer[0] = 0x12;
     wb.buffers.DataBuffer[chip.data_size] = 0x34;  // beyond the in-use range: not covered
     wb.config_block.bytes[255] = 0x5A;
-    std::vector<std::uint8_t> all(wb.buffers.CodeBuffer.data(), wb.buffers.CodeBuffer.data() + chip.code_size);
+    std::vector<std::uint8_t> all(wb.buffers.CodeBuffer.data(),
+                                  wb.buffers.CodeBuffer.data() + chip.code_size);
     all.insert(all.end(), wb.buffers.DataBuffer.data(), wb.buffers.DataBuffer.data() + chip.data_size);
     all.insert(all.end(), wb.buffers.ExtraBuffer.data(), wb.buffers.ExtraBuffer.data() + chip.extra_size);
     all.insert(all.end(), wb.config_block.bytes.begin(), wb.config_block.bytes.end());

@@ -9,6 +9,7 @@
 
 #include "../support/test_chips.h"
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 
 namespace brenvo {
 namespace {
@@ -90,8 +91,8 @@ TEST(ByteArray, LazilyBlankArraysShareNothingWrittenAndCopyDeeply) {
 TEST(ByteArray, LargeChipsBlankAndSumAsSmallOnes) {
   const SelectedChip chips[] = {
       test::MakeChip("EPROM", 2, 4 << 20),
-      test::MakeChip("PIC14", 3, (2 << 20) + 3, 0x80, 0, 131, 23, chip_flags::kDisplayWords),
-      test::MakeChip("PIC12", 3, 2 << 20, 0, 0, 132, 1, chip_flags::kDisplayWords),
+      test::MakeChip("PIC14", 3, (2 << 20) + 3, 0x80, 0, config_kind::kPic14, 23, chip_flags::kDisplayWords),
+      test::MakeChip("PIC12", 3, 2 << 20, 0, 0, config_kind::kPic12, 1, chip_flags::kDisplayWords),
       test::MakeChip("GAL", 224, (1 << 20) + 4097, 0, 0, 0, 0, chip_flags::kDisplayBits),
   };
   for (const SelectedChip& chip : chips) {

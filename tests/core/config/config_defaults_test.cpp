@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_tables.h"
 
 namespace brenvo {
@@ -26,21 +27,66 @@ struct DefaultsCase {
 
 TEST(ConfigSelection, FamilyDefaultsCountsAndMasks) {
   const std::vector<DefaultsCase> cases = {
-      {"AVR layout 4", 129, 4, 0, 0, {0xE1, 0x99, 0xFD}, 0xFF, 3, 3, {0xFF, 0xFF, 0xFF}},
-      {"AVR layout 17, no high byte", 129, 17, 0, 0, {0xF2, 0xFF, 0xFF}, 0xFF, 1, 1, {0xFF}},
-      {"AVR layout 16, no extended byte", 129, 16, 0, 0, {0xE1, 0xF7, 0xFF}, 0xFF, 2, 2, {0xFF}},
-      {"small AVR layout 4", 134, 4, 0, 0, {0x1C}, 0xFF, 1, 1, {0xFF}},
-      {"PIC14 one word, no calibration", 131, 4, 0, 0, {0xFF, 0x3F, 0xFF, 0x3F}, -1, 1, 1, {0xFF, 0xFF}},
-      {"PIC14 one word, two calibration words", 131, 5, 0, 0, {0xFF, 0x3F}, -1, 3, 1, {0xFF}},
-      {"PIC14 two words, three extra", 131, 67, 0, 0, {0xFF, 0x3F, 0xFF, 0x3F}, -1, 4, 2, {0xFF, 0xFF}},
-      {"PIC14 two words, no calibration", 131, 42, 0, 0, {0xFF, 0x3F}, -1, 2, 2, {0xFF}},
-      {"PIC14 band-gap layout", 131, 63, 0, 0, {0xFF, 0x3F}, -1, 1, 1, {0xFF, 0x01, 0xFF}},
-      {"PIC14 default 0x3FBF", 131, 134, 0, 0, {0xBF, 0x3F}, -1, 1, 1, {0xFF}},
-      {"PIC12 layout 1", 132, 1, 0, 0, {0xFF, 0x0F, 0xFF, 0x0F}, -1, 1, 1, {0x0F, 0x00, 0xFF}},
-      {"PIC12 layout 38", 132, 38, 0, 0, {0xFF, 0x0F}, -1, 2, 1, {0xFF, 0x0F}},
-      {"PIC12 layout 17", 132, 17, 0, 0, {0x0F, 0x00}, -1, 1, 1, {0x1F, 0x00}},
+      {"AVR layout 4", config_kind::kAvrFuses, 4, 0, 0, {0xE1, 0x99, 0xFD}, 0xFF, 3, 3, {0xFF, 0xFF, 0xFF}},
+      {"AVR layout 17, no high byte",
+       config_kind::kAvrFuses,
+       17,
+       0,
+       0,
+       {0xF2, 0xFF, 0xFF},
+       0xFF,
+       1,
+       1,
+       {0xFF}},
+      {"AVR layout 16, no extended byte",
+       config_kind::kAvrFuses,
+       16,
+       0,
+       0,
+       {0xE1, 0xF7, 0xFF},
+       0xFF,
+       2,
+       2,
+       {0xFF}},
+      {"small AVR layout 4", config_kind::kAvrOneFuse, 4, 0, 0, {0x1C}, 0xFF, 1, 1, {0xFF}},
+      {"PIC14 one word, no calibration",
+       config_kind::kPic14,
+       4,
+       0,
+       0,
+       {0xFF, 0x3F, 0xFF, 0x3F},
+       -1,
+       1,
+       1,
+       {0xFF, 0xFF}},
+      {"PIC14 one word, two calibration words", config_kind::kPic14, 5, 0, 0, {0xFF, 0x3F}, -1, 3, 1, {0xFF}},
+      {"PIC14 two words, three extra",
+       config_kind::kPic14,
+       67,
+       0,
+       0,
+       {0xFF, 0x3F, 0xFF, 0x3F},
+       -1,
+       4,
+       2,
+       {0xFF, 0xFF}},
+      {"PIC14 two words, no calibration", config_kind::kPic14, 42, 0, 0, {0xFF, 0x3F}, -1, 2, 2, {0xFF}},
+      {"PIC14 band-gap layout", config_kind::kPic14, 63, 0, 0, {0xFF, 0x3F}, -1, 1, 1, {0xFF, 0x01, 0xFF}},
+      {"PIC14 default 0x3FBF", config_kind::kPic14, 134, 0, 0, {0xBF, 0x3F}, -1, 1, 1, {0xFF}},
+      {"PIC12 layout 1",
+       config_kind::kPic12,
+       1,
+       0,
+       0,
+       {0xFF, 0x0F, 0xFF, 0x0F},
+       -1,
+       1,
+       1,
+       {0x0F, 0x00, 0xFF}},
+      {"PIC12 layout 38", config_kind::kPic12, 38, 0, 0, {0xFF, 0x0F}, -1, 2, 1, {0xFF, 0x0F}},
+      {"PIC12 layout 17", config_kind::kPic12, 17, 0, 0, {0x0F, 0x00}, -1, 1, 1, {0x1F, 0x00}},
       {"PIC18 layout 1",
-       130,
+       config_kind::kPic18,
        1,
        0,
        0,
@@ -50,7 +96,7 @@ TEST(ConfigSelection, FamilyDefaultsCountsAndMasks) {
        1,
        {0x00}},  // verified in the implemented bits only: this part has no CONFIG1L bits
       {"PIC18-J layout 45",
-       133,
+       config_kind::kPic18Short,
        45,
        0,
        0,
@@ -59,13 +105,22 @@ TEST(ConfigSelection, FamilyDefaultsCountsAndMasks) {
        1,
        1,
        {0xE1}},  // DEBUG, XINST, STVREN, WDTEN
-      {"8051 lock, variant 4 (inverted: 0x07 is no lock)", 135, 0, 0, 4, {0xFA}, 0x07, 1, 1, {0xFF}},
-      {"8051 lock, variant 5", 136, 0, 0, 5, {0x00}, 0x07, 1, 1, {0xFF}},
-      {"8051 lock, ordinary", 136, 0, 0, 0, {0x00}, 0x00, 1, 1, {0xFF}},
-      {"8051 security register", 138, 0, 0, 0, {0xFF}, -1, 1, 1, {0xFF}},
-      {"8051 ISP pages", 141, 0, 0, 0, {0x00}, 0x00, 1, 1, {0xFF}},
+      {"8051 lock, variant 4 (inverted: 0x07 is no lock)",
+       config_kind::k8051FourLocks,
+       0,
+       0,
+       4,
+       {0xFA},
+       0x07,
+       1,
+       1,
+       {0xFF}},
+      {"8051 lock, variant 5", config_kind::k8051ThreeLocks, 0, 0, 5, {0x00}, 0x07, 1, 1, {0xFF}},
+      {"8051 lock, ordinary", config_kind::k8051ThreeLocks, 0, 0, 0, {0x00}, 0x00, 1, 1, {0xFF}},
+      {"8051 security register", config_kind::k8051SecurityRegister, 0, 0, 0, {0xFF}, -1, 1, 1, {0xFF}},
+      {"8051 ISP pages", config_kind::k8051LockedBitIsp, 0, 0, 0, {0x00}, 0x00, 1, 1, {0xFF}},
       {"8051 options record 0",
-       142,
+       config_kind::k8051OptionLists,
        0,
        0,
        0,
@@ -75,7 +130,7 @@ TEST(ConfigSelection, FamilyDefaultsCountsAndMasks) {
        12,
        {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF}},
       {"8051 options record 13",
-       142,
+       config_kind::k8051OptionLists,
        0,
        13,
        0,
@@ -84,12 +139,30 @@ TEST(ConfigSelection, FamilyDefaultsCountsAndMasks) {
        2,
        2,
        {0xA0, 0xFF, 0x00}},
-      {"status register record 6", 139, 0, 6, 0, {0xF0}, -1, 1, 1, {0x0C, 0xFF}},
-      {"status register record 1", 139, 0, 1, 0, {0x00}, -1, 1, 1, {0x8C}},
-      {"two status bytes record 1", 144, 0, 1, 0, {0x00, 0x00}, -1, 2, 2, {0xFC, 0x03, 0xFF}},
-      {"three status bytes", 145, 0, 1, 0, {0x00, 0x00, 0x00}, -1, 3, 3, {0xFC, 0x00, 0x00, 0xFF}},
-      {"DataFlash record 1, power of 2", 143, 0, 1, 0, {0x01, 0x00}, -1, 4, 4, {0xFF}},
-      {"DataFlash record 8", 143, 0, 8, 0, {0x00, 0x00}, -1, 16, 16, {0xFF}},
+      {"status register record 6", config_kind::kStatusRegister, 0, 6, 0, {0xF0}, -1, 1, 1, {0x0C, 0xFF}},
+      {"status register record 1", config_kind::kStatusRegister, 0, 1, 0, {0x00}, -1, 1, 1, {0x8C}},
+      {"two status bytes record 1",
+       config_kind::kStatusTwoBytes,
+       0,
+       1,
+       0,
+       {0x00, 0x00},
+       -1,
+       2,
+       2,
+       {0xFC, 0x03, 0xFF}},
+      {"three status bytes",
+       config_kind::kStatusThreeBytes,
+       0,
+       1,
+       0,
+       {0x00, 0x00, 0x00},
+       -1,
+       3,
+       3,
+       {0xFC, 0x00, 0x00, 0xFF}},
+      {"DataFlash record 1, power of 2", config_kind::kDataFlash, 0, 1, 0, {0x01, 0x00}, -1, 4, 4, {0xFF}},
+      {"DataFlash record 8", config_kind::kDataFlash, 0, 8, 0, {0x00, 0x00}, -1, 16, 16, {0xFF}},
   };
   for (const DefaultsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,8 +180,8 @@ TEST(ConfigSelection, FamilyDefaultsCountsAndMasks) {
 }
 
 TEST(ConfigSelection, PicWordsAndUserIdsAreBlankForTheirWidth) {
-  auto pic14 = Select(131, 1);
-  auto pic12 = Select(132, 4);
+  auto pic14 = Select(config_kind::kPic14, 1);
+  auto pic12 = Select(config_kind::kPic12, 4);
   for (int k = 0; k < 16; ++k) {
     EXPECT_EQ(pic14.block.UserIdWord(k), 0x3FFF);
     EXPECT_EQ(pic12.block.UserIdWord(k), 0x0FFF);
@@ -117,7 +190,7 @@ TEST(ConfigSelection, PicWordsAndUserIdsAreBlankForTheirWidth) {
     EXPECT_EQ(pic14.block.ConfigWord(k), 0x3FFF);
     EXPECT_EQ(pic12.block.ConfigWord(k), 0x0FFF);
   }
-  auto pic18 = Select(130, 2);
+  auto pic18 = Select(config_kind::kPic18, 2);
   for (auto b : pic18.block.user_id()) EXPECT_EQ(b, 0xFF);
 }
 
@@ -165,7 +238,7 @@ TEST(ConfigSelection, ResetsTheStateOfThePreviousChip) {
 }
 
 TEST(ConfigSelection, ReservedRangeOnlyForChipsThatDeclareIt) {
-  auto s = Select(142, 0, 0);
+  auto s = Select(config_kind::k8051OptionLists, 0, 0);
   EXPECT_EQ(s.state.ReservedStart, 0u);
   EXPECT_EQ(s.state.ReservedEnd, 0u);
 }
@@ -179,7 +252,7 @@ TEST(ConfigSelection, ChipIdFromThePic18LayoutKeepsCatalogueIdWhenUnknown) {
   ConfigState state;
   ApplyConfigSelection(chip, block, state);
   EXPECT_EQ(chip.chip_id, 0x1080u);
-  EXPECT_EQ(ConfigLayoutChipId(130, 1), 0x1140u);
+  EXPECT_EQ(ConfigLayoutChipId(config_kind::kPic18, 1), 0x1140u);
 
   chip.param_d = 12;  // ID not entered: the catalogue's value stays
   chip.chip_id = 0x0420;
@@ -196,7 +269,11 @@ TEST(ConfigSelection, ProtectRegisterDefaultsOfKind5) {
 }
 
 TEST(ConfigSelection, MissingLayoutChangesNothingAndNeverReadsOutside) {
-  for (std::uint8_t kind : {129, 130, 131, 132, 133, 134, 139, 142, 143, 144, 145}) {
+  for (std::uint8_t kind :
+       {config_kind::kAvrFuses, config_kind::kPic18, config_kind::kPic14, config_kind::kPic12,
+        config_kind::kPic18Short, config_kind::kAvrOneFuse, config_kind::kStatusRegister,
+        config_kind::k8051OptionLists, config_kind::kDataFlash, config_kind::kStatusTwoBytes,
+        config_kind::kStatusThreeBytes}) {
     SelectedChip chip;
     chip.config_kind = kind;
     chip.param_d = 0xFFFFFFFF;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_model.h"
 #include "core/config/config_tables.h"
 #include "core/config/control_grid.h"
@@ -41,12 +42,18 @@ TEST(ConfigFields, BitsGroupByNameWhenTheyCountFromZero) {
     std::size_t copies;
   };
   Case cases[] = {
-      {Select(129, 10), "CKSEL", 4, 4}, {Select(129, 10), "BODLEVEL", 3, 3},
-      {Select(129, 1), "BLB12", 1, 1},  {Select(129, 1), "LB1", 1, 1},
-      {Select(131, 83), "CP", 2, 8},    {Select(131, 17), "CP0", 1, 1},
-      {Select(132, 20), "CP", 1, 9},    {Select(144, 0, 1), "SRP", 2, 2},
-      {Select(144, 0, 1), "BP", 3, 3},  {Select(145, 0, 1), "HOLD/RST", 1, 1},
-      {Select(138, 0), "B7", 1, 1},     {Select(130, 6), "WDTPS", 4, 4},
+      {Select(config_kind::kAvrFuses, 10), "CKSEL", 4, 4},
+      {Select(config_kind::kAvrFuses, 10), "BODLEVEL", 3, 3},
+      {Select(config_kind::kAvrFuses, 1), "BLB12", 1, 1},
+      {Select(config_kind::kAvrFuses, 1), "LB1", 1, 1},
+      {Select(config_kind::kPic14, 83), "CP", 2, 8},
+      {Select(config_kind::kPic14, 17), "CP0", 1, 1},
+      {Select(config_kind::kPic12, 20), "CP", 1, 9},
+      {Select(config_kind::kStatusTwoBytes, 0, 1), "SRP", 2, 2},
+      {Select(config_kind::kStatusTwoBytes, 0, 1), "BP", 3, 3},
+      {Select(config_kind::kStatusThreeBytes, 0, 1), "HOLD/RST", 1, 1},
+      {Select(config_kind::k8051SecurityRegister, 0), "B7", 1, 1},
+      {Select(config_kind::kPic18, 6), "WDTPS", 4, 4},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,18 +69,18 @@ TEST(ConfigFields, BitsGroupByNameWhenTheyCountFromZero) {
 // A value is the number the bits form, 1 a set bit, whatever a ticked box
 // means in the family; every copy of a repeated bit follows.
 TEST(ConfigFields, SettingBitsWritesTheirValues) {
-  auto avr = Select(129, 10);  // low fuse 0x62
+  auto avr = Select(config_kind::kAvrFuses, 10);  // low fuse 0x62
   EXPECT_TRUE(Set(avr, "cksel=0b1111").ok);
   EXPECT_TRUE(Set(avr, "CKDIV8 = 1").ok);
   EXPECT_EQ(avr.block.config()[0], 0xEF);
   EXPECT_TRUE(Set(avr, "CKSEL0=0").ok) << "one bit of a field by its own name";
   EXPECT_EQ(avr.block.config()[0], 0xEE);
 
-  auto pic = Select(131, 83);  // CP1:CP0 in four places
+  auto pic = Select(config_kind::kPic14, 83);  // CP1:CP0 in four places
   EXPECT_TRUE(Set(pic, "CP=0").ok);
   EXPECT_EQ(pic.block.ConfigWord(0) & 0x3F30, 0);
 
-  auto flash = Select(144, 0, 1);  // a ticked box is a set bit here
+  auto flash = Select(config_kind::kStatusTwoBytes, 0, 1);  // a ticked box is a set bit here
   EXPECT_TRUE(Set(flash, "BP=5").ok);
   EXPECT_TRUE(Set(flash, "SRP1=1").ok);
   EXPECT_EQ(flash.block.config()[0], 0x14);
@@ -81,7 +88,7 @@ TEST(ConfigFields, SettingBitsWritesTheirValues) {
 }
 
 TEST(ConfigFields, ChoicesAndEditsGoThroughTheEditor) {
-  auto avr = Select(129, 17);  // lock as three radio buttons
+  auto avr = Select(config_kind::kAvrFuses, 17);  // lock as three radio buttons
   EXPECT_TRUE(Set(avr, "Lock Bit Byte=Lock LB2 LB1").ok);
   EXPECT_EQ(avr.block.lock()[0], 0xF9);
   EXPECT_TRUE(Set(avr, "lockbitbyte=1").ok) << "a choice by its position";
@@ -93,13 +100,13 @@ TEST(ConfigFields, ChoicesAndEditsGoThroughTheEditor) {
   EXPECT_EQ(avr.block.calib_value(), 0x7F);
   EXPECT_EQ(avr.block.calib_address(), 0x1FFFu);
 
-  auto pic = Select(131, 7);  // one calibration word
+  auto pic = Select(config_kind::kPic14, 7);  // one calibration word
   EXPECT_TRUE(Set(pic, "user id2=0123").ok);
   EXPECT_EQ(pic.block.UserIdWord(2), 0x0123);
   EXPECT_TRUE(Set(pic, "Programming Calibration Word Disable=0").ok);
   EXPECT_EQ(pic.state.ConfigWriteCount, 2u);
 
-  auto options = Select(142, 0, 0);
+  auto options = Select(config_kind::k8051OptionLists, 0, 0);
   EXPECT_TRUE(Set(options, "Mcu Speed=int.osc 4m").ok) << "captions match without case";
   EXPECT_EQ(options.block.config()[4] & 0x0F, 0x0D);
 }
@@ -112,17 +119,18 @@ TEST(ConfigFields, ErrorsListWhatIsValid) {
     const char* says;
   };
   Case cases[] = {
-      {Select(129, 10), "NOSUCH=1", "the settings of"},
-      {Select(129, 10), "NOSUCH=1", "CKSEL, "},
-      {Select(129, 10), "CKSEL=16", "(0-15)"},
-      {Select(129, 10), "CKSEL=two", "(0-15)"},
-      {Select(129, 10), "CKSEL", "NAME=VALUE"},
-      {Select(129, 17), "Lock Bit Byte=all", "0 \"NO Lock Bit\" | 1 \"Lock LB1\" | 2 \"Lock LB2 LB1\""},
-      {Select(129, 10), "Calib.=12", "greys it out"},
-      {Select(131, 7), "USER ID0=4000", "The Value must less than 0x3FFF !"},
-      {Select(131, 7), "USER ID0=12345", "up to 4 digits"},
-      {Select(141, 0), "ISP Pages=9", "The Value must less than 0x08H!"},
-      {Select(144, 0, 1), "BUSY=1", "greys it out"},
+      {Select(config_kind::kAvrFuses, 10), "NOSUCH=1", "the settings of"},
+      {Select(config_kind::kAvrFuses, 10), "NOSUCH=1", "CKSEL, "},
+      {Select(config_kind::kAvrFuses, 10), "CKSEL=16", "(0-15)"},
+      {Select(config_kind::kAvrFuses, 10), "CKSEL=two", "(0-15)"},
+      {Select(config_kind::kAvrFuses, 10), "CKSEL", "NAME=VALUE"},
+      {Select(config_kind::kAvrFuses, 17), "Lock Bit Byte=all",
+       "0 \"NO Lock Bit\" | 1 \"Lock LB1\" | 2 \"Lock LB2 LB1\""},
+      {Select(config_kind::kAvrFuses, 10), "Calib.=12", "greys it out"},
+      {Select(config_kind::kPic14, 7), "USER ID0=4000", "The Value must less than 0x3FFF !"},
+      {Select(config_kind::kPic14, 7), "USER ID0=12345", "up to 4 digits"},
+      {Select(config_kind::k8051LockedBitIsp, 0), "ISP Pages=9", "The Value must less than 0x08H!"},
+      {Select(config_kind::kStatusTwoBytes, 0, 1), "BUSY=1", "greys it out"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.assignment);
@@ -149,7 +157,7 @@ TEST(ConfigFields, RawBytesByAreaAndOffset) {
 }
 
 TEST(ConfigFields, EditorTextShowsUnitsFieldsAndSummary) {
-  auto avr = Select(129, 10);
+  auto avr = Select(config_kind::kAvrFuses, 10);
   const std::vector<std::string> lines = ConfigEditorText(avr.chip, avr.block, avr.state, kLanguageEnglish);
   auto has = [&](const std::string& text) {
     for (const std::string& line : lines) {
@@ -172,38 +180,41 @@ TEST(ConfigFields, EditorTextShowsUnitsFieldsAndSummary) {
 std::vector<Selected> EveryLayout() {
   std::vector<Selected> all;
   for (const AvrFuseLayout& l : AvrFuseLayouts()) {
-    if (l.names != nullptr) all.push_back(Select(129, l.index));
+    if (l.names != nullptr) all.push_back(Select(config_kind::kAvrFuses, l.index));
   }
-  for (const SmallAvrLayout& l : SmallAvrLayouts()) all.push_back(Select(134, l.index));
-  for (std::uint8_t kind : {std::uint8_t{130}, std::uint8_t{133}}) {
+  for (const SmallAvrLayout& l : SmallAvrLayouts()) all.push_back(Select(config_kind::kAvrOneFuse, l.index));
+  for (std::uint8_t kind : {config_kind::kPic18, config_kind::kPic18Short}) {
     for (const Pic18Layout& l : Pic18Layouts(kind)) {
       if (l.names != nullptr) all.push_back(Select(kind, l.index));
     }
   }
   for (const Pic14Layout& l : Pic14Layouts()) {
-    if (l.names != nullptr) all.push_back(Select(131, l.index));
+    if (l.names != nullptr) all.push_back(Select(config_kind::kPic14, l.index));
   }
   for (const Pic12Layout& l : Pic12Layouts()) {
-    if (l.names != nullptr) all.push_back(Select(132, l.index));
+    if (l.names != nullptr) all.push_back(Select(config_kind::kPic12, l.index));
   }
   for (std::uint8_t variant : {0, 4, 5}) {
-    all.push_back(Select(135, 0, 0, variant));
-    all.push_back(Select(136, 0, 0, variant));
+    all.push_back(Select(config_kind::k8051FourLocks, 0, 0, variant));
+    all.push_back(Select(config_kind::k8051ThreeLocks, 0, 0, variant));
   }
   for (std::uint8_t v = 0; v < 5; ++v) {
-    Selected s = Select(137, 0);
+    Selected s = Select(config_kind::k8051LockOptions, 0);
     s.chip.voltage_b = v;
     all.push_back(s);
   }
-  for (std::uint8_t kind : {138, 140, 141}) all.push_back(Select(kind, 0));
+  for (std::uint8_t kind :
+       {config_kind::k8051SecurityRegister, config_kind::k8051LockedBit, config_kind::k8051LockedBitIsp})
+    all.push_back(Select(kind, 0));
   for (const StatusRegisterLayout& l : StatusRegisterLayouts()) {
-    if (l.index != 0) all.push_back(Select(139, 0, l.index));
+    if (l.index != 0) all.push_back(Select(config_kind::kStatusRegister, 0, l.index));
   }
-  for (const Mcs51OptionLayout& l : Mcs51OptionLayouts()) all.push_back(Select(142, 0, l.index));
+  for (const Mcs51OptionLayout& l : Mcs51OptionLayouts())
+    all.push_back(Select(config_kind::k8051OptionLists, 0, l.index));
   for (const DataFlashLayout& l : DataFlashLayouts()) {
-    if (l.index != 0) all.push_back(Select(143, 0, l.index));
+    if (l.index != 0) all.push_back(Select(config_kind::kDataFlash, 0, l.index));
   }
-  for (std::uint8_t kind : {144, 145}) {
+  for (std::uint8_t kind : {config_kind::kStatusTwoBytes, config_kind::kStatusThreeBytes}) {
     for (const MultiStatusLayout& l : MultiStatusLayouts(kind)) {
       if (l.index != 0) all.push_back(Select(kind, 0, l.index));
     }

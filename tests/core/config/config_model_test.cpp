@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_control_ids.h"
 
 namespace brenvo {
@@ -58,7 +59,7 @@ TEST(HexEntry, ScansFromTheLastCharacter) {
 }
 
 TEST(AvrEditor, FuseAndLockColumnsClearBitsWhenTicked) {
-  auto s = Select(129, 1);
+  auto s = Select(config_kind::kAvrFuses, 1);
   // Column 3 is the lock byte: "LB1=0" (bit 0) is kBitBase + 24 + 7.
   EXPECT_EQ(Control(s, kBitBase + 24 + 2).caption, "BLB12=0");
   EXPECT_FALSE(Exists(s, kBitBase + 24 + 0)) << "lock bits 7 and 6 have no name";
@@ -76,7 +77,7 @@ TEST(AvrEditor, FuseAndLockColumnsClearBitsWhenTicked) {
 }
 
 TEST(AvrEditor, RadioLockLayoutAndUnnamedBits) {
-  auto s = Select(129, 17);
+  auto s = Select(config_kind::kAvrFuses, 17);
   EXPECT_FALSE(Exists(s, kGroupBase + 1)) << "no high-byte box";
   EXPECT_EQ(Control(s, kGroupBase + 3).rect.right, 705) << "the lock box widens";
   EXPECT_FALSE(Exists(s, kBitBase + 24 + 6)) << "no lock-bit check boxes with the radio group";
@@ -102,7 +103,7 @@ TEST(AvrEditor, RadioLockLayoutAndUnnamedBits) {
 }
 
 TEST(AvrEditor, CalibrationOption) {
-  auto s = Select(129, 4);
+  auto s = Select(config_kind::kAvrFuses, 4);
   EXPECT_TRUE(Control(s, kCalibDisable).checked);
   EXPECT_FALSE(Control(s, kCalibValueEdit).enabled);
   EXPECT_FALSE(Type(s, kCalibValueEdit, "12").handled) << "disabled edits do not write";
@@ -119,7 +120,7 @@ TEST(AvrEditor, CalibrationOption) {
 }
 
 TEST(SmallAvrEditor, OneFuseByteAndLockRadios) {
-  auto s = Select(134, 1);
+  auto s = Select(config_kind::kAvrOneFuse, 1);
   EXPECT_EQ(Control(s, kBitBase + 2).caption, "SPIEN=0");
   Click(s, kBitBase + 7);  // RCEN=0
   EXPECT_EQ(s.block.config()[0], 0xDE);
@@ -128,7 +129,7 @@ TEST(SmallAvrEditor, OneFuseByteAndLockRadios) {
 }
 
 TEST(Pic14Editor, WordEditsMaskAndReport) {
-  auto s = Select(131, 4);
+  auto s = Select(config_kind::kPic14, 4);
   ConfigEditResult r = Type(s, kWordEditBase, "4000");
   EXPECT_TRUE(r.handled);
   EXPECT_EQ(r.notify, ConfigNotify::kUserIdChanged);
@@ -144,7 +145,7 @@ TEST(Pic14Editor, WordEditsMaskAndReport) {
 }
 
 TEST(Pic14Editor, CalibrationWriteDisable) {
-  auto s = Select(131, 67);
+  auto s = Select(config_kind::kPic14, 67);
   EXPECT_TRUE(Exists(s, kBitBase + 14)) << "two-word layout edits word 1";
   EXPECT_TRUE(Control(s, kWriteDisable).checked);
   EXPECT_FALSE(Control(s, kWordEditBase + 5).enabled);
@@ -158,17 +159,17 @@ TEST(Pic14Editor, CalibrationWriteDisable) {
   Click(s, kWriteDisable, true);
   EXPECT_EQ(s.state.ConfigWriteCount, 2u);
 
-  auto one = Select(131, 5);  // one word, two calibration words
+  auto one = Select(config_kind::kPic14, 5);  // one word, two calibration words
   EXPECT_FALSE(Exists(one, kBitBase + 14));
   Click(one, kWriteDisable, false);
   EXPECT_EQ(one.state.ConfigWriteCount, 3u);
   Click(one, kWriteDisable, true);
   EXPECT_EQ(one.state.ConfigWriteCount, 1u);
-  EXPECT_FALSE(Exists(Select(131, 4), kWriteDisable)) << "no calibration words, no check box";
+  EXPECT_FALSE(Exists(Select(config_kind::kPic14, 4), kWriteDisable)) << "no calibration words, no check box";
 }
 
 TEST(Pic14Editor, BandGapBitsAreReadOnly) {
-  auto s = Select(131, 63);
+  auto s = Select(config_kind::kPic14, 63);
   EXPECT_EQ(Control(s, kBitBase).caption, "BG1");
   EXPECT_FALSE(Control(s, kBitBase).enabled);
   EXPECT_FALSE(Control(s, kBitBase + 1).enabled);
@@ -178,13 +179,13 @@ TEST(Pic14Editor, BandGapBitsAreReadOnly) {
 }
 
 TEST(Pic12Editor, ResetVectorLayoutAndMask) {
-  auto s = Select(132, 38);
+  auto s = Select(config_kind::kPic12, 38);
   EXPECT_TRUE(Exists(s, kWordEditBase + 4));
   EXPECT_FALSE(Exists(s, kWordEditBase + 5));
   EXPECT_FALSE(Control(s, kWriteDisable).visible);
   EXPECT_FALSE(Click(s, kWriteDisable, false).handled);
 
-  auto osc = Select(132, 6);
+  auto osc = Select(config_kind::kPic12, 6);
   EXPECT_TRUE(Control(osc, kWriteDisable).visible);
   EXPECT_FALSE(Control(osc, kWordEditBase + 4).enabled);
   Click(osc, kWriteDisable, false);
@@ -198,7 +199,7 @@ TEST(Pic12Editor, ResetVectorLayoutAndMask) {
 }
 
 TEST(Pic18Editor, GridOfBytes) {
-  auto s = Select(130, 1);
+  auto s = Select(config_kind::kPic18, 1);
   for (int id = kBitBase; id < kBitBase + 8; ++id) {
     EXPECT_EQ(Control(s, id).kind, ControlKind::kStatic);
     EXPECT_EQ(Control(s, id).caption, "-");
@@ -212,8 +213,8 @@ TEST(Pic18Editor, GridOfBytes) {
 }
 
 TEST(Mcs51Editors, LockRadiosAndBitSense) {
-  auto ordinary = Select(135, 0);
-  auto variant = Select(135, 0, 0, 4);
+  auto ordinary = Select(config_kind::k8051FourLocks, 0);
+  auto variant = Select(config_kind::k8051FourLocks, 0, 0, 4);
   // Both start unlocked, whichever way their bits run.
   EXPECT_TRUE(Control(ordinary, kLock51Base).checked);
   EXPECT_TRUE(Control(variant, kLock51Base).checked);
@@ -222,17 +223,17 @@ TEST(Mcs51Editors, LockRadiosAndBitSense) {
   EXPECT_EQ(ordinary.block.lock()[0], 0x07);
   EXPECT_EQ(variant.block.lock()[0], 0x00);
   EXPECT_TRUE(Control(variant, kLock51Base + 3).checked);
-  EXPECT_FALSE(Exists(Select(136, 0), kLock51Base + 3)) << "three levels only";
+  EXPECT_FALSE(Exists(Select(config_kind::k8051ThreeLocks, 0), kLock51Base + 3)) << "three levels only";
 
   // 137 sets bits when ticked; the others clear them.
-  auto sb = Select(137, 0);
+  auto sb = Select(config_kind::k8051LockOptions, 0);
   sb.chip.voltage_b = 2;
   Click(sb, kBitBase);
   EXPECT_EQ(sb.block.lock()[0], 0x01);
   EXPECT_EQ(Control(sb, kBitBase + 10).caption, "Enable Clock Double");
   Click(sb, kBitBase + 10);
   EXPECT_EQ(sb.block.config()[0], 0x04);
-  auto sec = Select(138, 0);
+  auto sec = Select(config_kind::k8051SecurityRegister, 0);
   Click(sec, kBitBase + 7);
   EXPECT_EQ(sec.block.config()[0], 0x7F);
   EXPECT_FALSE(Exists(sec, kBitBase + 3));
@@ -241,7 +242,7 @@ TEST(Mcs51Editors, LockRadiosAndBitSense) {
 }
 
 TEST(Mcs51Editors, LockedBitAndIspPages) {
-  auto s = Select(141, 0);
+  auto s = Select(config_kind::k8051LockedBitIsp, 0);
   Click(s, kLockedBit);
   EXPECT_EQ(s.block.lock()[0], 1);
   ConfigEditResult r = Type(s, kIspPagesEdit, "09");
@@ -250,11 +251,11 @@ TEST(Mcs51Editors, LockedBitAndIspPages) {
   r = Type(s, kIspPagesEdit, "08");
   EXPECT_EQ(s.block.config()[0], 8);
   EXPECT_TRUE(r.message.empty());
-  EXPECT_FALSE(Exists(Select(140, 0), kIspPagesEdit));
+  EXPECT_FALSE(Exists(Select(config_kind::k8051LockedBit, 0), kIspPagesEdit));
 }
 
 TEST(Mcs51Options, ListsWriteTheirMaskedField) {
-  auto s = Select(142, 0, 0);
+  auto s = Select(config_kind::k8051OptionLists, 0, 0);
   const int speed = kOptionListBase + 4;
   EXPECT_EQ(Control(s, speed).choices[5], "Int.OSC 4M");
   EXPECT_EQ(Control(s, speed).selected, 8);  // Ext.OSC
@@ -266,7 +267,7 @@ TEST(Mcs51Options, ListsWriteTheirMaskedField) {
 }
 
 TEST(Mcs51Options, PinFunctionOffLocksThePinLists) {
-  auto s = Select(142, 0, 0);
+  auto s = Select(config_kind::k8051OptionLists, 0, 0);
   const int pin_func = kOptionListBase + 8, reset = kOptionListBase + 9;
   Choose(s, pin_func, 1);  // on
   EXPECT_EQ(s.block.config()[5], 0x0F);
@@ -280,7 +281,7 @@ TEST(Mcs51Options, PinFunctionOffLocksThePinLists) {
 }
 
 TEST(StatusRegisterEditor, LevelsWpenAndWatchdog) {
-  auto s = Select(139, 0, 4);
+  auto s = Select(config_kind::kStatusRegister, 0, 4);
   s.block.config()[0] = 0x88;
   EXPECT_TRUE(Control(s, kLevelBase + 2).checked);  // 1/2
   EXPECT_TRUE(Control(s, kWpenBase + 1).checked);
@@ -290,31 +291,31 @@ TEST(StatusRegisterEditor, LevelsWpenAndWatchdog) {
   Click(s, kWpenBase);
   EXPECT_EQ(s.block.config()[0], 0x0C);
 
-  auto r1 = Select(139, 0, 1);
+  auto r1 = Select(config_kind::kStatusRegister, 0, 1);
   r1.block.config()[0] = 0x04;  // no level matches
   EXPECT_TRUE(Control(r1, kLevelBase + 1).checked);
   EXPECT_FALSE(Control(r1, kLevelBase).checked);
 
-  auto wd = Select(139, 0, 7);
+  auto wd = Select(config_kind::kStatusRegister, 0, 7);
   Click(wd, kWatchdogBase + 2);
   EXPECT_EQ(wd.block.config()[0], 0x20);
   EXPECT_FALSE(Exists(wd, kWpenBase));
 
-  auto bits = Select(139, 0, 21);  // mask 0x9C
+  auto bits = Select(config_kind::kStatusRegister, 0, 21);  // mask 0x9C
   EXPECT_FALSE(Control(bits, kStatusBitBase + 1).enabled);
   Click(bits, kStatusBitBase + 3);  // BP2 set when ticked
   EXPECT_EQ(bits.block.config()[0], 0x10);
 }
 
 TEST(StatusRegisterEditor, TwoBytesDisableUnimplementedBits) {
-  auto s = Select(144, 0, 1);
+  auto s = Select(config_kind::kStatusTwoBytes, 0, 1);
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(Control(s, kStatusBitBase + 8 + i).enabled) << "S" << 15 - i;
   Click(s, kStatusBitBase + 8 + 6);  // QE
   EXPECT_EQ(s.block.config()[1], 0x02);
 }
 
 TEST(DataFlashEditor, PairedSectorBits) {
-  auto s = Select(143, 0, 1);
+  auto s = Select(config_kind::kDataFlash, 0, 1);
   Click(s, kFlashProtectBase);
   EXPECT_EQ(s.block.config()[1], 0xC0);
   Click(s, kFlashProtectBase, false);

@@ -24,9 +24,24 @@ TEST(ConfigSummary, EveryFamilyFillsAPaneInBothLanguages) {
   struct Case {
     std::uint8_t kind;
     std::uint32_t param_d, config_index;
-  } cases[] = {{9, 0, 0},   {129, 4, 0}, {130, 1, 0}, {131, 67, 0}, {132, 6, 0}, {133, 45, 0},
-               {134, 1, 0}, {135, 0, 0}, {136, 0, 0}, {137, 0, 0},  {138, 0, 0}, {139, 0, 4},
-               {140, 0, 0}, {141, 0, 0}, {142, 0, 0}, {143, 0, 1},  {144, 0, 1}, {145, 0, 1}};
+  } cases[] = {{9, 0, 0},
+               {config_kind::kAvrFuses, 4, 0},
+               {config_kind::kPic18, 1, 0},
+               {config_kind::kPic14, 67, 0},
+               {config_kind::kPic12, 6, 0},
+               {config_kind::kPic18Short, 45, 0},
+               {config_kind::kAvrOneFuse, 1, 0},
+               {config_kind::k8051FourLocks, 0, 0},
+               {config_kind::k8051ThreeLocks, 0, 0},
+               {config_kind::k8051LockOptions, 0, 0},
+               {config_kind::k8051SecurityRegister, 0, 0},
+               {config_kind::kStatusRegister, 0, 4},
+               {config_kind::k8051LockedBit, 0, 0},
+               {config_kind::k8051LockedBitIsp, 0, 0},
+               {config_kind::k8051OptionLists, 0, 0},
+               {config_kind::kDataFlash, 0, 1},
+               {config_kind::kStatusTwoBytes, 0, 1},
+               {config_kind::kStatusThreeBytes, 0, 1}};
   for (const Case& c : cases) {
     auto s = Select(c.kind, c.param_d, c.config_index);
     const ConfigSummary en = BuildConfigSummary(s.chip, s.block, s.state, kLanguageEnglish);
@@ -40,7 +55,7 @@ TEST(ConfigSummary, EveryFamilyFillsAPaneInBothLanguages) {
 }
 
 TEST(ConfigSummary, FixedTexts) {
-  auto pic18 = Select(130, 1);
+  auto pic18 = Select(config_kind::kPic18, 1);
   ConfigSummary s = BuildConfigSummary(pic18.chip, pic18.block, pic18.state, kLanguageEnglish);
   EXPECT_TRUE(
       Contains(s.first,
@@ -49,7 +64,7 @@ TEST(ConfigSummary, FixedTexts) {
   EXPECT_TRUE(Contains(
       s.second, " USERID:(0x200000-0x200007)\n----------------------------\n  FF FF FF FF FF FF FF FF"));
 
-  auto pic14 = Select(131, 5);
+  auto pic14 = Select(config_kind::kPic14, 5);
   pic14.block.SetUserIdWord(2, 0x0123);
   s = BuildConfigSummary(pic14.chip, pic14.block, pic14.state, kLanguageEnglish);
   EXPECT_TRUE(Contains(s.first, "\n   USER ID2 (2002H): 0x0123"));
@@ -57,31 +72,31 @@ TEST(ConfigSummary, FixedTexts) {
                        "     Config Word (2007H): 0x3FFF\nCalibration Word (2008H): 0x3FFF\nCalibration Word "
                        "(2009H): 0x3FFF"));
 
-  auto pic12 = Select(132, 6);
+  auto pic12 = Select(config_kind::kPic12, 6);
   s = BuildConfigSummary(pic12.chip, pic12.block, pic12.state, kLanguageEnglish);
   EXPECT_TRUE(Contains(s.first, "\n   USER ID3 : 0x0FFF"));
   EXPECT_TRUE(Contains(s.second,
                        "\n    Reset Vector Word: 0x0FFF\n   Backup OSCCAL Word: 0x0FFF\n Reset Vector "
                        "Programming: "));
 
-  auto status = Select(145, 0, 1);
+  auto status = Select(config_kind::kStatusThreeBytes, 0, 1);
   s = BuildConfigSummary(status.chip, status.block, status.state, kLanguageEnglish);
   EXPECT_EQ(s.second, "Status register Bytes: 0x00 0x00 0x00");
 
-  auto flash = Select(143, 0, 1);
+  auto flash = Select(config_kind::kDataFlash, 0, 1);
   flash.block.config()[2] = 0x01;
   flash.block.config()[14] = 0x80;
   s = BuildConfigSummary(flash.chip, flash.block, flash.state, kLanguageEnglish);
   EXPECT_TRUE(Contains(s.first, "Config: 0x01 0x00 0x00000001 0x00 0x80000000"));
 
   // Variant 5 locks everything with 0: its default is the unlocked 0x07.
-  auto lock = Select(135, 0, 0, 5);
+  auto lock = Select(config_kind::k8051FourLocks, 0, 0, 5);
   s = BuildConfigSummary(lock.chip, lock.block, lock.state, kLanguageEnglish);
   EXPECT_EQ(s.first, "\n  Lock Byte: 0x07\nConfig Byte: 0x00");
 }
 
 TEST(ConfigSummary, OptionBytesAndAddressMap) {
-  auto s = Select(142, 0, 0);
+  auto s = Select(config_kind::k8051OptionLists, 0, 0);
   s.chip.flags = chip_flags::kReservedRange;
   s.chip.code_size = 0x10000;
   ApplyConfigSelection(s.chip, s.block, s.state);
@@ -94,7 +109,7 @@ TEST(ConfigSummary, OptionBytesAndAddressMap) {
 }
 
 TEST(ConfigSummary, InfoLines) {
-  auto s = Select(129, 4);
+  auto s = Select(config_kind::kAvrFuses, 4);
   const std::vector<std::string> lines = ConfigInfoLines(s.chip, s.block, s.state);
   ASSERT_GE(lines.size(), 10u);
   EXPECT_EQ(lines[0].rfind("config: E1 99 FD 00", 0), 0u);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/config/protection_values.h"
 #include "core/config/voltage_options.h"
 
@@ -98,7 +99,7 @@ TEST(ConfigTables, Pic12Layouts) {
 }
 
 TEST(ConfigTables, Pic18Layouts) {
-  for (std::uint8_t kind : {130, 133}) {
+  for (std::uint8_t kind : {config_kind::kPic18, config_kind::kPic18Short}) {
     auto all = Pic18Layouts(kind);
     ASSERT_EQ(all.size(), kind == config_kind::kPic18 ? 55u : 77u);
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -168,7 +169,7 @@ TEST(ConfigTables, StatusRegisterLayouts) {
     for (const StatusLevel& w : l.watchdogs) EXPECT_EQ(w.value & ~l.watchdog_mask, 0);
     EXPECT_EQ(l.watchdog != 0, l.watchdogs.size() == 4);
   }
-  for (std::uint8_t kind : {144, 145}) {
+  for (std::uint8_t kind : {config_kind::kStatusTwoBytes, config_kind::kStatusThreeBytes}) {
     auto multi = MultiStatusLayouts(kind);
     for (std::size_t i = 1; i < multi.size(); ++i) {
       EXPECT_EQ(multi[i].index, i);
@@ -222,29 +223,32 @@ TEST(ConfigTables, LayoutsTheCatalogueUsesExist) {
        {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 22, 23, 24, 28, 29, 30, 31,
         32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 55, 56,
         57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 140}) {
-    EXPECT_TRUE(ConfigLayoutExists(131, i)) << i;
+    EXPECT_TRUE(ConfigLayoutExists(config_kind::kPic14, i)) << i;
   }
-  for (std::uint32_t i = 1; i <= 16; ++i) EXPECT_TRUE(ConfigLayoutExists(132, i)) << i;
-  for (std::uint32_t i = 1; i <= 12; ++i) EXPECT_TRUE(ConfigLayoutExists(130, i)) << i;
-  for (std::uint32_t i = 45; i <= 48; ++i) EXPECT_TRUE(ConfigLayoutExists(133, i)) << i;
-  for (std::uint32_t i = 1; i <= 22; ++i) EXPECT_TRUE(ConfigLayoutExists(129, i)) << i;
-  for (std::uint32_t i = 1; i <= 4; ++i) EXPECT_TRUE(ConfigLayoutExists(134, i)) << i;
-  for (std::uint32_t i = 0; i <= 14; ++i) EXPECT_TRUE(ConfigLayoutExists(142, i)) << i;
-  for (std::uint32_t i = 1; i <= 25; ++i) EXPECT_TRUE(ConfigLayoutExists(139, i)) << i;
-  for (std::uint32_t i = 1; i <= 10; ++i) EXPECT_TRUE(ConfigLayoutExists(143, i)) << i;
-  for (std::uint32_t i = 1; i <= 5; ++i) EXPECT_TRUE(ConfigLayoutExists(144, i)) << i;
-  EXPECT_TRUE(ConfigLayoutExists(145, 1));
+  for (std::uint32_t i = 1; i <= 16; ++i) EXPECT_TRUE(ConfigLayoutExists(config_kind::kPic12, i)) << i;
+  for (std::uint32_t i = 1; i <= 12; ++i) EXPECT_TRUE(ConfigLayoutExists(config_kind::kPic18, i)) << i;
+  for (std::uint32_t i = 45; i <= 48; ++i) EXPECT_TRUE(ConfigLayoutExists(config_kind::kPic18Short, i)) << i;
+  for (std::uint32_t i = 1; i <= 22; ++i) EXPECT_TRUE(ConfigLayoutExists(config_kind::kAvrFuses, i)) << i;
+  for (std::uint32_t i = 1; i <= 4; ++i) EXPECT_TRUE(ConfigLayoutExists(config_kind::kAvrOneFuse, i)) << i;
+  for (std::uint32_t i = 0; i <= 14; ++i)
+    EXPECT_TRUE(ConfigLayoutExists(config_kind::k8051OptionLists, i)) << i;
+  for (std::uint32_t i = 1; i <= 25; ++i)
+    EXPECT_TRUE(ConfigLayoutExists(config_kind::kStatusRegister, i)) << i;
+  for (std::uint32_t i = 1; i <= 10; ++i) EXPECT_TRUE(ConfigLayoutExists(config_kind::kDataFlash, i)) << i;
+  for (std::uint32_t i = 1; i <= 5; ++i)
+    EXPECT_TRUE(ConfigLayoutExists(config_kind::kStatusTwoBytes, i)) << i;
+  EXPECT_TRUE(ConfigLayoutExists(config_kind::kStatusThreeBytes, 1));
   // Missing entries are reported, never read.
-  EXPECT_FALSE(ConfigLayoutExists(129, 0));
-  EXPECT_FALSE(ConfigLayoutExists(129, 23));
-  EXPECT_FALSE(ConfigLayoutExists(130, 13));
-  EXPECT_FALSE(ConfigLayoutExists(133, 54));
-  EXPECT_FALSE(ConfigLayoutExists(131, 146));
-  EXPECT_FALSE(ConfigLayoutExists(132, 47));
-  EXPECT_FALSE(ConfigLayoutExists(139, 26));
-  EXPECT_FALSE(ConfigLayoutExists(142, 15));
-  EXPECT_FALSE(ConfigLayoutExists(145, 2));
-  EXPECT_TRUE(ConfigLayoutExists(137, 12345));  // no per-chip table
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kAvrFuses, 0));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kAvrFuses, 23));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kPic18, 13));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kPic18Short, 54));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kPic14, 146));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kPic12, 47));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kStatusRegister, 26));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::k8051OptionLists, 15));
+  EXPECT_FALSE(ConfigLayoutExists(config_kind::kStatusThreeBytes, 2));
+  EXPECT_TRUE(ConfigLayoutExists(config_kind::k8051LockOptions, 12345));  // no per-chip table
 }
 
 }  // namespace

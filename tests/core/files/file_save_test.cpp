@@ -22,10 +22,14 @@ TEST(SavePath, FormatAndExtensionRules) {
     SaveFormat format;
   };
   const Case cases[] = {
-      {2, kSaveFilterHex, "dump", "dump.hex", kSaveHex},     {2, kSaveFilterHex, "dump.hex", "dump.hex", kSaveHex},
-      {2, kSaveFilterHex, "a.hex.x", "a.hex.x", kSaveHex},   {2, kSaveFilterHex, "dump.Hex", "dump.Hex.hex", kSaveHex},
-      {2, kSaveFilterBin, "dump", "dump.bin", kSaveBinary},  {2, kSaveFilterBin, "d.bin", "d.bin", kSaveBinary},
-      {230, kSaveFilterHex, "gal", "gal.jed", kSaveJedec},   {230, kSaveFilterBin, "g.jed", "g.jed", kSaveJedec},
+      {2, kSaveFilterHex, "dump", "dump.hex", kSaveHex},
+      {2, kSaveFilterHex, "dump.hex", "dump.hex", kSaveHex},
+      {2, kSaveFilterHex, "a.hex.x", "a.hex.x", kSaveHex},
+      {2, kSaveFilterHex, "dump.Hex", "dump.Hex.hex", kSaveHex},
+      {2, kSaveFilterBin, "dump", "dump.bin", kSaveBinary},
+      {2, kSaveFilterBin, "d.bin", "d.bin", kSaveBinary},
+      {230, kSaveFilterHex, "gal", "gal.jed", kSaveJedec},
+      {230, kSaveFilterBin, "g.jed", "g.jed", kSaveJedec},
   };
   for (const Case& c : cases) {
     std::string path = c.typed;
@@ -98,12 +102,14 @@ std::string CombinedHex(Workbench& wb) {
 // "All  Memory" into the same buffers.
 TEST(SaveFile, CombinedHexPerFamilyRoundTrips) {
   for (const SelectedChip& chip : {test::Pic4550(), test::Pic628(), test::Pic10F200(),
-                                   test::MakeChip("PIC18J", 3, 0x100, 0, 0, 133, 1)}) {
+                                   test::MakeChip("PIC18J", 3, 0x100, 0, 0, config_kind::kPic18Short, 1)}) {
     SCOPED_TRACE(chip.Name());
     test::ChipBench wb(chip);
-    for (std::uint32_t i = 0; i < chip.code_size; ++i) wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i * 3);
+    for (std::uint32_t i = 0; i < chip.code_size; ++i)
+      wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i * 3);
     MaskCodeWords(wb);
-    for (std::uint32_t i = 0; i < chip.data_size; ++i) wb.buffers.DataBuffer[i] = static_cast<std::uint8_t>(i + 1);
+    for (std::uint32_t i = 0; i < chip.data_size; ++i)
+      wb.buffers.DataBuffer[i] = static_cast<std::uint8_t>(i + 1);
     for (int i = 0; i < 14; ++i) wb.config_block.config()[i] = static_cast<std::uint8_t>(0xC0 + i);
     for (int i = 0; i < 8; ++i) wb.config_block.user_id()[i] = static_cast<std::uint8_t>(0x10 + i);
     const std::string text = CombinedHex(wb);

@@ -8,6 +8,7 @@
 
 #include "../support/test_chips.h"
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/files/binary_loader.h"
 #include "core/files/file_load.h"
 #include "core/files/intel_hex_writer.h"
@@ -297,7 +298,7 @@ TEST(AllMemory, Pic14Map) {
 // The word map allows one word past the data EEPROM; with a full 64 KiB
 // EEPROM that word would land past the buffer, so it is dropped instead.
 TEST(AllMemory, Pic14WordPastAFullDataBufferIsDropped) {
-  test::ChipBench wb(MakeChip("PIC14BIG", 3, 0x1000, 0x10000, 0, 131, 23));
+  test::ChipBench wb(MakeChip("PIC14BIG", 3, 0x1000, 0x10000, 0, config_kind::kPic14, 23));
   RecordingNotifier n;
   const std::string text = Rec(0, 0x4000, {0}) + Upper(0x0002) + Rec(0, 0x41FE, {0xAA, 0, 0xBB, 0});
   EXPECT_EQ(LoadAll(wb, text, n).status, LoadStatus::kOk);
@@ -324,7 +325,7 @@ TEST(AllMemory, Pic12Map) {
 
 // PIC18 variant with the configuration right after the code (config_kind 133).
 TEST(AllMemory, ConfigAfterCodeMap) {
-  test::ChipBench wb(MakeChip("PIC18J", 3, 0x100, 0, 0, 133, 1));
+  test::ChipBench wb(MakeChip("PIC18J", 3, 0x100, 0, 0, config_kind::kPic18Short, 1));
   RecordingNotifier n;
   EXPECT_EQ(LoadAll(wb, Rec(0, 0xFE, {1, 2}) + Rec(0, 0x102, {0xC1, 0xC2}), n).status, LoadStatus::kOk);
   EXPECT_EQ(wb.buffers.CodeBuffer[0xFF], 2);

@@ -12,6 +12,7 @@
 
 #include "../support/test_chips.h"
 #include "core/buffers/buffers.h"
+#include "core/catalogue/config_kinds.h"
 #include "core/projects/project_commands.h"
 #include "core/serials/serial_settings.h"
 
@@ -135,8 +136,10 @@ struct FamilyChip {
 };
 
 inline std::vector<FamilyChip> ChipsOfEachFamily() {
-  SelectedChip mcs51 = MakeChip("AT89S52", 1, 0x2000, 0, 64, 135, 0, chip_flags::kExtraArea);
-  SelectedChip flash = MakeChip("W25Q80DV", 37, 0x100000, 0, 0, 139, 0, chip_flags::kErasable);
+  SelectedChip mcs51 =
+      MakeChip("AT89S52", 1, 0x2000, 0, 64, config_kind::k8051FourLocks, 0, chip_flags::kExtraArea);
+  SelectedChip flash =
+      MakeChip("W25Q80DV", 37, 0x100000, 0, 0, config_kind::kStatusRegister, 0, chip_flags::kErasable);
   SelectedChip pic18 = Pic4550();
   pic18.code_size = 0x800;  // the layout does not depend on the size; keep the test quick
   return {

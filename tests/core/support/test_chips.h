@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/catalogue/selected_chip.h"
 #include "core/shell/chip_selection.h"
 #include "core/workbench.h"
@@ -19,7 +20,8 @@ namespace brenvo::test {
 
 inline SelectedChip MakeChip(std::string_view name, std::uint8_t protocol, std::uint32_t code_size,
                              std::uint32_t data_size = 0, std::uint32_t extra_size = 0,
-                             std::uint8_t config_kind = 0, std::uint32_t param_d = 0, std::uint32_t flags = 0) {
+                             std::uint8_t config_kind = 0, std::uint32_t param_d = 0,
+                             std::uint32_t flags = 0) {
   SelectedChip chip;
   chip.protocol = protocol;
   chip.code_size = code_size;
@@ -36,18 +38,23 @@ inline SelectedChip MakeChip(std::string_view name, std::uint8_t protocol, std::
 inline SelectedChip Eprom(std::uint32_t code_size = 0x10000) { return MakeChip("27C512", 2, code_size); }
 // ATmega328P-like: 32 KiB flash, 1 KiB EEPROM, fuses.
 inline SelectedChip Avr328() {
-  return MakeChip("ATMEGA328P", 1, 0x8000, 0x400, 0, 129, 1, chip_flags::kConfigArea | chip_flags::kDisplayWords);
+  return MakeChip("ATMEGA328P", 1, 0x8000, 0x400, 0, config_kind::kAvrFuses, 1,
+                  chip_flags::kConfigArea | chip_flags::kDisplayWords);
 }
 // PIC16F628A: 2048 words, 128 bytes EEPROM, 14-bit layout 23.
 inline SelectedChip Pic628() {
-  return MakeChip("PIC16F628A", 3, 4096, 128, 0, 131, 23, chip_flags::kDisplayWords | chip_flags::kConfigArea);
+  return MakeChip("PIC16F628A", 3, 4096, 128, 0, config_kind::kPic14, 23,
+                  chip_flags::kDisplayWords | chip_flags::kConfigArea);
 }
 // PIC10F200: 255 program words + the reset-vector word, 12-bit layout 11 (K = 2).
 inline SelectedChip Pic10F200() {
-  return MakeChip("PIC10F200", 3, 510, 0, 0, 132, 11, chip_flags::kDisplayWords | chip_flags::kConfigArea);
+  return MakeChip("PIC10F200", 3, 510, 0, 0, config_kind::kPic12, 11,
+                  chip_flags::kDisplayWords | chip_flags::kConfigArea);
 }
 // PIC18F4550: 32 KiB, 256 bytes EEPROM.
-inline SelectedChip Pic4550() { return MakeChip("PIC18F4550", 3, 0x8000, 256, 0, 130, 1, chip_flags::kConfigArea); }
+inline SelectedChip Pic4550() {
+  return MakeChip("PIC18F4550", 3, 0x8000, 256, 0, config_kind::kPic18, 1, chip_flags::kConfigArea);
+}
 // GAL16V8: 2194 fuses, bit display.
 inline SelectedChip Gal16V8() {
   SelectedChip chip = MakeChip("GAL16V8", 224, 2194, 0, 0, 0, 0, chip_flags::kDisplayBits);
