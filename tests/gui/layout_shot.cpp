@@ -81,13 +81,6 @@ struct Case {
   Opener open;  // nullptr: the main window itself
 };
 
-// Dialogs still placed by fixed pixel geometry: above 96 dpi their faults
-// are reported and the row is skipped, not passed, until they get layouts.
-bool StillFixedGeometry(const char* name) {
-  static const QStringList fixed = {"project_attributes"};
-  return fixed.contains(QLatin1String(name)) && qEnvironmentVariableIntValue("QT_FONT_DPI") > 96;
-}
-
 QWidget* Operation(App& app, OperationCode code, std::uint8_t interface_byte = 0) {
   app.workbench.InterfaceByte = interface_byte;
   return new COperationDlg(app.workbench, app.notifier, app.choices, code, app.Options(), app.frame.get());
@@ -239,9 +232,6 @@ class LayoutShot : public QObject {
       const QString shot = QStringLiteral(BRENVO_ARTEFACT_DIR "/layout_%1_%2.png").arg(c.name, RunTag());
       window->grab().save(shot);
       if (!faults.isEmpty()) qWarning("%s", qPrintable(QStringLiteral("picture: ") + shot));
-    }
-    if (!faults.isEmpty() && StillFixedGeometry(c.name)) {
-      QSKIP(qPrintable(QStringLiteral("fixed-geometry dialog, not yet laid out:\n") + faults.join('\n')));
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }

@@ -48,6 +48,8 @@ CProjectAttrDlg::CProjectAttrDlg(const ProjectHeader& header, bool new_project, 
   WithId(static_cast<QWidget*>(this), kDialogId);
   setMinimumWidth(520);
   auto* layout = new QVBoxLayout(this);
+  // Never narrower than the longest caption (the protection box's is long).
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   auto* form = new QFormLayout;
   auto shown = [this, form](int label_id, int text_id, const std::string& text) {
     auto* value = WithId(new QLabel(Qs(text), this), text_id);
