@@ -37,7 +37,8 @@ constexpr std::array<std::int16_t, 65536> MakePairTable() {
   }
   return t;
 }
-constexpr std::array<std::int16_t, 65536> kPair = MakePairTable();
+// Built once at start-up: too many steps for every compiler's constant evaluation.
+const std::array<std::int16_t, 65536> kPair = MakePairTable();
 
 inline int HexPair(const std::uint8_t* p) { return kPair[static_cast<std::size_t>(p[0] | p[1] << 8)]; }
 
