@@ -4,14 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/files/file_load.h"
 #include "core/shell/chip_selection.h"
 #include "core/workbench.h"
 
 namespace {
 
-brenvo::SelectedChip Chip(std::uint8_t config_kind, std::uint32_t code, std::uint32_t data, std::uint32_t extra,
-                          std::uint32_t param_d) {
+brenvo::SelectedChip Chip(std::uint8_t config_kind, std::uint32_t code, std::uint32_t data,
+                          std::uint32_t extra, std::uint32_t param_d) {
   brenvo::SelectedChip chip;
   chip.protocol = 3;
   chip.code_size = code;
@@ -45,23 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       wb.config.ReservedEnd = 0x20;
       break;
     case 4:
-      brenvo::SelectChip(wb, Chip(130, 0x8000, 0x100, 0, 6));
+      brenvo::SelectChip(wb, Chip(brenvo::config_kind::kPic18, 0x8000, 0x100, 0, 6));
       req.target = brenvo::kTargetAll;
       break;
     case 5:
-      brenvo::SelectChip(wb, Chip(131, 0x1000, 0x80, 0, 23));
+      brenvo::SelectChip(wb, Chip(brenvo::config_kind::kPic14, 0x1000, 0x80, 0, 23));
       req.target = brenvo::kTargetAll;
       break;
     case 6:
-      brenvo::SelectChip(wb, Chip(132, 0x1FE, 0, 0, 11));
+      brenvo::SelectChip(wb, Chip(brenvo::config_kind::kPic12, 0x1FE, 0, 0, 11));
       req.target = brenvo::kTargetAll;
       break;
     case 7:
-      brenvo::SelectChip(wb, Chip(132, 0x7FE, 0x40, 0, 10));
+      brenvo::SelectChip(wb, Chip(brenvo::config_kind::kPic12, 0x7FE, 0x40, 0, 10));
       req.target = brenvo::kTargetAll;
       break;
     default:
-      brenvo::SelectChip(wb, Chip(133, 0x100, 0, 0, 1));
+      brenvo::SelectChip(wb, Chip(brenvo::config_kind::kPic18Short, 0x100, 0, 0, 1));
       req.target = brenvo::kTargetAll;
       break;
   }
