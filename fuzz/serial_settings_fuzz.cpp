@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool valid = !ValidateSerialSettings(settings, wb->chip, nullptr, "", 0).has_value();
   for (int i = 0; i < 3; ++i) {
     GeneratedSerial out;
-    const bool made = GenerateSerial(settings, wb->chip, WorkbenchSerialBuffers(*wb), wb->serials, 0, out);
+    const bool made = GenerateSerial(settings, wb->chip, SerialBuffersOf(wb->buffers, wb->config_block),
+                                     wb->serials, 0, out);
     if (valid && i == 0 && !made) std::abort();
     if (!made && out.error.empty()) std::abort();
     if (settings.CurrentValue().size() > 129) std::abort();

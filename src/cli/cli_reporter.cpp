@@ -250,7 +250,7 @@ bool OpenOperationChannel(Workbench& wb, int slot, Notifier& notifier, CliReport
     IdentifyProgrammerAt(wb.programmers, handle, wb.identity);
     out.channel.emplace(wb.programmers, handle, out.command, out.reply, wb.LanguageFlag);
   }
-  return CheckFirmwareForOperation(wb, notifier);
+  return CheckFirmwareForOperation(wb.programmers, wb.identity, wb.LanguageFlag, notifier);
 }
 
 }  // namespace brenvo::cli

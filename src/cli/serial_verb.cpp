@@ -96,7 +96,7 @@ std::string Bytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::span<const std::uint8_t> RegionBytes(Workbench& wb, const SerialRegion& r) {
-  const SerialBuffers b = WorkbenchSerialBuffers(wb);
+  const SerialBuffers b = SerialBuffersOf(wb.buffers, wb.config_block);
   const std::span<std::uint8_t> area = r.area == 0   ? b.code
                                        : r.area == 1 ? b.data
                                        : r.area == 2 ? b.extra
@@ -154,7 +154,8 @@ int Run(cli::Context& ctx, const Options& o) {
   // The preview runs on a copy: the saved numbering does not move.
   for (int n = 0; n < o.next; ++n) {
     GeneratedSerial serial;
-    if (!GenerateSerial(settings, wb.chip, WorkbenchSerialBuffers(wb), wb.serials, lang, serial)) {
+    if (!GenerateSerial(settings, wb.chip, SerialBuffersOf(wb.buffers, wb.config_block), wb.serials, lang,
+                        serial)) {
       notifier.ShowMessage(serial.error);
       return cli::kExitFailed;
     }

@@ -97,7 +97,8 @@ class ReflashDlgTest : public QObject {
     QCOMPARE(rig.Label(CReflashDlg::kStatusId), QStringLiteral("Click <Reflash> to upgrade..."));
     QCOMPARE(rig.Tone(CReflashDlg::kStatusId), StatusTone::kNeutral);
     QVERIFY(!FindControl(rig.dialog.get(), CReflashDlg::kWarningLineId)->isVisible());
-    QVERIFY(!CheckFirmwareForOperation(rig.wb, rig.notifier));
+    QVERIFY(
+        !CheckFirmwareForOperation(rig.wb.programmers, rig.wb.identity, rig.wb.LanguageFlag, rig.notifier));
 
     QTest::mouseClick(rig.Button(CReflashDlg::kStartId), Qt::LeftButton);
     QVERIFY(!rig.Button(CReflashDlg::kCancelId)->isEnabled());
@@ -111,8 +112,9 @@ class ReflashDlgTest : public QObject {
     QCOMPARE(bar->value(), bar->maximum());
     rig.dialog->grab().save(QStringLiteral(BRENVO_ARTEFACT_DIR "/reflash_dlg.png"));
     rig.notifier.messages.clear();
-    QVERIFY(CheckFirmwareForOperation(rig.wb, rig.notifier));
-    QVERIFY(!FirmwareUpgradeAllowed(rig.wb));
+    QVERIFY(
+        CheckFirmwareForOperation(rig.wb.programmers, rig.wb.identity, rig.wb.LanguageFlag, rig.notifier));
+    QVERIFY(!FirmwareUpgradeAllowed(rig.wb.programmers, rig.wb.identity));
     QVERIFY(rig.BuffersUntouched());
     QCOMPARE(rig.emu.Violations(), 0u);
     QTest::mouseClick(rig.Button(CReflashDlg::kCancelId), Qt::LeftButton);

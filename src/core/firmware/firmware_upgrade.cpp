@@ -50,10 +50,9 @@ UpgradeResult Fail(OperationReporter& reporter, const Bilingual& text, std::int3
 
 }  // namespace
 
-std::optional<std::string> UpgradeRefusal(const Workbench& wb) {
-  const std::int32_t lang = wb.LanguageFlag;
-  if (!wb.programmers.IsOpen(1)) return Pick(kDeviceNotAvailableText, lang);
-  const ProgrammerIdentity& id = wb.identity;
+std::optional<std::string> UpgradeRefusal(const ProgrammerSlots& programmers, const ProgrammerIdentity& id,
+                                          std::int32_t lang) {
+  if (!programmers.IsOpen(1)) return Pick(kDeviceNotAvailableText, lang);
   if (!id.Valid() || !id.KnownModel()) return Pick(kDeviceInaviableText, lang);
   if (id.FirmwareVersion() == RequiredFirmwareVersion) return Pick(kNotNeedReflashText, lang);
   if (id.FirmwareVersion() > RequiredFirmwareVersion) return Pick(kApplicationTooOldText, lang);
@@ -61,7 +60,8 @@ std::optional<std::string> UpgradeRefusal(const Workbench& wb) {
 }
 
 UpdateReadResult PrepareFirmwareUpgrade(const Workbench& wb, const std::filesystem::path& update_file) {
-  if (auto refusal = UpgradeRefusal(wb)) return {std::nullopt, *refusal};
+  if (auto refusal = UpgradeRefusal(wb.programmers, wb.identity, wb.LanguageFlag))
+    return {std::nullopt, *refusal};
   return ReadUpdateFile(update_file, wb.identity.model, wb.LanguageFlag);
 }
 

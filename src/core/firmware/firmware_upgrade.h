@@ -48,7 +48,8 @@ struct UpgradeTimings {
 
 // The start button's checks on slot 1: the refusal to show, or nothing when
 // the upgrade may go on.
-std::optional<std::string> UpgradeRefusal(const Workbench& wb);
+std::optional<std::string> UpgradeRefusal(const ProgrammerSlots& programmers,
+                                          const ProgrammerIdentity& identity, std::int32_t language_flag);
 
 // The start checks, then the update file for the programmer's model, read
 // into a scratch area of its own: the user's buffers are never touched.

@@ -130,24 +130,24 @@ int IdentifyProgrammerAt(ProgrammerSlots& slots, ProgrammerHandle handle, Progra
   return got;
 }
 
-bool CheckFirmwareForOperation(const Workbench& wb, Notifier& notifier) {
-  const ProgrammerIdentity& id = wb.identity;
-  if (!wb.programmers.IsOpen(1) || !id.Valid() || !id.KnownModel()) return true;
+bool CheckFirmwareForOperation(const ProgrammerSlots& programmers, const ProgrammerIdentity& id,
+                               std::int32_t language_flag, Notifier& notifier) {
+  if (!programmers.IsOpen(1) || !id.Valid() || !id.KnownModel()) return true;
   const std::uint16_t v = id.FirmwareVersion();
   if (v < RequiredFirmwareVersion) {
-    notifier.ShowMessage(Pick(kReflashText, wb.LanguageFlag));
+    notifier.ShowMessage(Pick(kReflashText, language_flag));
     return false;
   }
   if (v > RequiredFirmwareVersion) {
-    notifier.ShowMessage(Pick(kApplicationTooOldText, wb.LanguageFlag));
+    notifier.ShowMessage(Pick(kApplicationTooOldText, language_flag));
     return false;
   }
   return true;
 }
 
-bool FirmwareUpgradeAllowed(const Workbench& wb) {
-  const ProgrammerIdentity& id = wb.identity;
-  return wb.programmers.IsOpen(1) && id.Valid() && id.KnownModel() && id.FirmwareVersion() < RequiredFirmwareVersion;
+bool FirmwareUpgradeAllowed(const ProgrammerSlots& programmers, const ProgrammerIdentity& id) {
+  return programmers.IsOpen(1) && id.Valid() && id.KnownModel() &&
+         id.FirmwareVersion() < RequiredFirmwareVersion;
 }
 
 IdentifyOutcome HandleDeviceChange(Workbench& wb) {
@@ -169,15 +169,14 @@ IdentifyOutcome HandleDeviceChange(Workbench& wb) {
   return out;
 }
 
-AboutLines AboutDialogLines(const Workbench& wb) {
-  const std::int32_t lang = wb.LanguageFlag;
-  const ProgrammerIdentity& id = wb.identity;
+AboutLines AboutDialogLines(const ProgrammerSlots& programmers, const ProgrammerIdentity& id,
+                            std::int32_t lang) {
   const char* sw = Pick(kSoftwareVersionLabel, lang);
   const char* fw = Pick(kFirmwareVersionLabel, lang);
   AboutLines lines;
   lines.title = Pick(kProductTitle, lang);
   lines.contact = Pick(kMakerContact, lang);
-  if (!wb.programmers.IsOpen(1)) {
+  if (!programmers.IsOpen(1)) {
     lines.programmer = Format("%s%.1d.%.2d       %s%s", sw, kAppVersionMajor, kAppVersionMinor, fw,
                               Pick(kAboutNoDevice, lang));
   } else if (id.Valid() && id.KnownModel()) {
@@ -196,7 +195,7 @@ AboutLines AboutDialogLines(const Workbench& wb) {
     lines.programmer = Format("%s%.1d.%.2d         %s%s", sw, kAppVersionMajor, kAppVersionMinor, fw,
                               Pick(kAboutError, lang));
   }
-  if (wb.programmers.IsOpen(1) && id.Valid() && id.KnownModel()) {
+  if (programmers.IsOpen(1) && id.Valid() && id.KnownModel()) {
     lines.identity = std::string(Pick(kDeviceCodeLabel, lang)) + id.device_code.data() + "    " +
                      Pick(kSerialLabel, lang) + id.serial.data();
   } else {

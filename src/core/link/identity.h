@@ -68,8 +68,9 @@ IdentifyOutcome IdentifyProgrammer(Workbench& wb);
 int IdentifyProgrammerAt(ProgrammerSlots& slots, ProgrammerHandle handle, ProgrammerIdentity& identity);
 
 // The firmware gate before every chip operation; a refusal shows its message.
-bool CheckFirmwareForOperation(const Workbench& wb, Notifier& notifier);
-bool FirmwareUpgradeAllowed(const Workbench& wb);
+bool CheckFirmwareForOperation(const ProgrammerSlots& programmers, const ProgrammerIdentity& identity,
+                               std::int32_t language_flag, Notifier& notifier);
+bool FirmwareUpgradeAllowed(const ProgrammerSlots& programmers, const ProgrammerIdentity& identity);
 
 // What a device arrival or removal does: re-open every slot, then identify
 // slot 1 (or show it as not connected) and set LinkState/LinkEventSeen.
@@ -81,6 +82,7 @@ struct AboutLines {
   std::string programmer;
   std::string identity;
 };
-AboutLines AboutDialogLines(const Workbench& wb);
+AboutLines AboutDialogLines(const ProgrammerSlots& programmers, const ProgrammerIdentity& identity,
+                            std::int32_t language_flag);
 
 }  // namespace brenvo

@@ -173,7 +173,8 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
       reporter.Beep();
       reporter.Log(Pick(serial_texts::kRecordFileError, lang));
     } else {
-      ok = GenerateSerial(wb_.settings.serial, chip, WorkbenchSerialBuffers(c), wb_.serials, lang, serial_);
+      ok = GenerateSerial(wb_.settings.serial, chip, SerialBuffersOf(c.buffers, c.config_block), wb_.serials,
+                          lang, serial_);
       if (!ok && !serial_.error.empty()) reporter.Log(serial_.error);
     }
     if (!ok) {

@@ -32,12 +32,12 @@ std::string WithReason(const Bilingual& text, std::int32_t lang, int error) {
 // only when the file was written.
 bool WriteAndTakeOver(Workbench& wb, const fs::path& path, ProjectHeader header, Notifier& notifier) {
   ProjectPad pad;
-  const int error = WriteProjectFile(path, header, TakeSerialSettingsForProject(wb), wb, &pad);
+  const int error = WriteProjectFile(path, header, TakeSerialSettingsForProject(wb.settings), wb, &pad);
   if (error != 0) {
     notifier.ShowMessage(WithReason(texts::kProjectSaveError, wb.LanguageFlag, error));
     return false;
   }
-  if (!wb.ProjectOpen) wb.project.settings_before = TakeSerialSettingsForProject(wb);
+  if (!wb.ProjectOpen) wb.project.settings_before = TakeSerialSettingsForProject(wb.settings);
   wb.project.header = header;
   wb.project.path = path;
   wb.project.pad = pad;
@@ -94,7 +94,7 @@ ProjectHeader NewProjectHeader(const Workbench& wb, std::string_view path, const
 }
 
 void EndProject(Workbench& wb) {
-  if (wb.ProjectOpen) ApplySerialSettingsFromProject(wb, wb.project.settings_before);
+  if (wb.ProjectOpen) ApplySerialSettingsFromProject(wb.settings, wb.project.settings_before);
   wb.ProjectOpen = false;
   wb.ProjectProtected = false;
 }
@@ -145,8 +145,8 @@ ProjectOpenResult OpenProjectFile(Workbench& wb, const fs::path& path, ProjectUi
 
   // The serial settings are taken only from a project that opened: a
   // damaged one leaves the running settings as they were.
-  if (!wb.ProjectOpen) wb.project.settings_before = TakeSerialSettingsForProject(wb);
-  ApplySerialSettingsFromProject(wb, head.serial);
+  if (!wb.ProjectOpen) wb.project.settings_before = TakeSerialSettingsForProject(wb.settings);
+  ApplySerialSettingsFromProject(wb.settings, head.serial);
   ProjectHeader& header = wb.project.header;
   header = head.header;
   header.set_mfc_index(wb.settings.selected_mfc);
@@ -226,7 +226,7 @@ bool ChangeProjectPassword(Workbench& wb, ProjectUi& ui, Notifier& notifier, con
 
 bool RewriteProjectSerialSettings(Workbench& wb, Notifier& notifier) {
   if (!wb.ProjectOpen) return true;
-  const int error = RewriteProjectSerialBlock(wb.project.path, TakeSerialSettingsForProject(wb));
+  const int error = RewriteProjectSerialBlock(wb.project.path, TakeSerialSettingsForProject(wb.settings));
   if (error == 0) return true;
   notifier.ShowMessage(WithReason(texts::kProjectSaveError, wb.LanguageFlag, error));
   return false;

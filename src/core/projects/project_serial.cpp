@@ -1,13 +1,11 @@
 #include "core/projects/project_serial.h"
 
-#include "core/workbench.h"
-
 namespace brenvo {
 
-void ApplySerialSettingsFromProject(Workbench& wb, const SerialSettings& settings) {
-  wb.settings.serial = settings;
+void ApplySerialSettingsFromProject(ConfigFile& settings, const SerialSettings& from_project) {
+  settings.serial = from_project;
 }
 
-SerialSettings TakeSerialSettingsForProject(const Workbench& wb) { return wb.settings.serial; }
+SerialSettings TakeSerialSettingsForProject(const ConfigFile& settings) { return settings.serial; }
 
 }  // namespace brenvo

@@ -7,9 +7,7 @@
 
 namespace brenvo {
 
-struct Workbench;
-
-void ApplySerialSettingsFromProject(Workbench& wb, const SerialSettings& settings);
-SerialSettings TakeSerialSettingsForProject(const Workbench& wb);
+void ApplySerialSettingsFromProject(ConfigFile& settings, const SerialSettings& from_project);
+SerialSettings TakeSerialSettingsForProject(const ConfigFile& settings);
 
 }  // namespace brenvo

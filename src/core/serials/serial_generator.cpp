@@ -180,10 +180,9 @@ std::uint32_t SerialAreaSize(const SelectedChip& chip, int area) {
   }
 }
 
-SerialBuffers WorkbenchSerialBuffers(Workbench& wb) {
-  Buffers& b = wb.buffers;
-  return {b.CodeBuffer.span(), b.DataBuffer.span(), b.ExtraBuffer.span(),      b.CodeMarks.span(),
-          b.DataMarks.span(),  b.ExtraMarks.span(), wb.config_block.user_id(), wb.config_block.rc_calib()};
+SerialBuffers SerialBuffersOf(Buffers& b, ConfigBlock& config_block) {
+  return {b.CodeBuffer.span(), b.DataBuffer.span(), b.ExtraBuffer.span(),   b.CodeMarks.span(),
+          b.DataMarks.span(),  b.ExtraMarks.span(), config_block.user_id(), config_block.rc_calib()};
 }
 
 bool EnsureSerialLibrary(const SerialSettings& settings, SerialRuntime& runtime, std::int32_t lang,

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "core/buffers/buffers.h"
+#include "core/buffers/config_block.h"
 #include "core/catalogue/selected_chip.h"
 #include "core/serials/serial_library.h"
 #include "core/serials/serial_runtime.h"
 #include "core/serials/serial_settings.h"
 
 namespace brenvo {
-
-struct Workbench;
 
 // The buffers one generation writes into. The spans are whole buffers (the
 // code buffer with its slack, 64 KiB data and extra); the in-use sizes come
@@ -32,7 +32,8 @@ struct SerialBuffers {
   std::span<const std::uint8_t> rc_calib;  // 64 bytes for the user library
 };
 
-SerialBuffers WorkbenchSerialBuffers(Workbench& wb);
+// The buffers and the configuration block as the generator writes into them.
+SerialBuffers SerialBuffersOf(Buffers& buffers, ConfigBlock& config_block);
 
 // The mark value of a serial number's bytes (the hex view shows it shaded).
 inline constexpr std::uint8_t kSerialMark = 2;

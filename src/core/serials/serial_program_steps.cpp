@@ -19,7 +19,8 @@ bool PrepareProgramSerial(Workbench& wb, OperationReporter& reporter, GeneratedS
     reporter.ShowMessage(Pick(serial_texts::kRecordFileError, lang));
     return false;
   }
-  if (!GenerateSerial(wb.settings.serial, wb.chip, WorkbenchSerialBuffers(wb), wb.serials, lang, serial)) {
+  if (!GenerateSerial(wb.settings.serial, wb.chip, SerialBuffersOf(wb.buffers, wb.config_block), wb.serials,
+                      lang, serial)) {
     if (!serial.error.empty()) reporter.Log(serial.error);
     reporter.ShowMessage(OperationText(texts::kSerialNumberError, lang));
     return false;

@@ -455,8 +455,8 @@ bool CSerialNumberDlg::Validate() {
 void CSerialNumberDlg::OnTest() {
   if (!Validate()) return;
   GeneratedSerial serial;
-  if (!GenerateSerial(copy_, workbench_.chip, WorkbenchSerialBuffers(workbench_), workbench_.serials,
-                      Language(), serial)) {
+  if (!GenerateSerial(copy_, workbench_.chip, SerialBuffersOf(workbench_.buffers, workbench_.config_block),
+                      workbench_.serials, Language(), serial)) {
     notifier_.ShowMessage(serial.error);
     return;
   }

@@ -280,7 +280,7 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::OpenReflashDialog() {
-  if (!FirmwareUpgradeAllowed(workbench_)) return;
+  if (!FirmwareUpgradeAllowed(workbench_.programmers, workbench_.identity)) return;
   CReflashDlg dialog(workbench_, notifier_, this);
   dialog.exec();
   RefreshCommandEnabling();
@@ -308,7 +308,8 @@ void CMainFrame::OpenOnlineUpdate() {
 }
 
 QDialog* CMainFrame::CreateAboutDialog() {
-  const AboutLines texts = AboutDialogLines(workbench_);
+  const AboutLines texts =
+      AboutDialogLines(workbench_.programmers, workbench_.identity, workbench_.LanguageFlag);
   auto* dialog = new QDialog(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(Text(kAboutCaption, workbench_.LanguageFlag));

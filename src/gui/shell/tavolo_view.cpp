@@ -786,7 +786,7 @@ std::optional<bool> CTavoloView::IsCommandEnabled(int command_id) const {
   context.chip = &workbench_.chip;
   context.project_open = workbench_.ProjectOpen;
   context.active_area = active_area_;
-  context.firmware_upgrade_allowed = FirmwareUpgradeAllowed(workbench_);
+  context.firmware_upgrade_allowed = FirmwareUpgradeAllowed(workbench_.programmers, workbench_.identity);
   context.block_selected = workbench_.hex_editor.BlockSelected;
   return CommandEnabled(command_id, context);
 }
@@ -831,7 +831,9 @@ void CTavoloView::RequestOperation(int command_id) {
     default:
       return;
   }
-  if (!CheckFirmwareForOperation(workbench_, notifier_)) return;
+  if (!CheckFirmwareForOperation(workbench_.programmers, workbench_.identity, workbench_.LanguageFlag,
+                                 notifier_))
+    return;
   const bool read = operation == OperationCode::kRead;
   // Reading would overwrite a protected project's buffers; the guard says so.
   if (read && ProtectionGuard(workbench_, notifier_)) return;
@@ -888,7 +890,9 @@ void CTavoloView::OnCommand(int command_id) {
         notifier_.ShowMessage(Pick(kMultiProgRefused, Language()));
         break;
       }
-      if (!CheckFirmwareForOperation(workbench_, notifier_)) break;
+      if (!CheckFirmwareForOperation(workbench_.programmers, workbench_.identity, workbench_.LanguageFlag,
+                                     notifier_))
+        break;
       Q_EMIT MultiProgrammingRequested(ParseRangeEdit(range_start_), ParseRangeEdit(range_end_));
       break;
     case cmd::kClearAllBuffers:

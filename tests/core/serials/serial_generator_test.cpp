@@ -44,7 +44,7 @@ struct Bench : ChipBench {
     serials.sleep = [](std::chrono::milliseconds) {};
   }
   bool Generate() {
-    return GenerateSerial(settings.serial, chip, WorkbenchSerialBuffers(*this), serials, 0, out);
+    return GenerateSerial(settings.serial, chip, SerialBuffersOf(buffers, config_block), serials, 0, out);
   }
   std::span<std::uint8_t> Area(int area) {
     switch (area) {

@@ -105,7 +105,7 @@ TEST(FirmwareUpgradeTest, HandMadeFileBringsEachModelTo262WithItsOwnImage) {
     EXPECT_EQ(b.reporter.step, kFirmwareRecordSize);
     EXPECT_TRUE(b.BuffersUntouched());
     EXPECT_EQ(b.emu.Violations(), 0u) << b.emu.ViolationReport();
-    EXPECT_FALSE(FirmwareUpgradeAllowed(b.wb));
+    EXPECT_FALSE(FirmwareUpgradeAllowed(b.wb.programmers, b.wb.identity));
   }
 }
 
@@ -165,7 +165,7 @@ TEST(FirmwareUpgradeTest, UnplugMidWriteLeavesTheBootLoaderAndASecondRunRecovers
   b.emu.Plug(1);
   HandleDeviceChange(b.wb);
   EXPECT_EQ(b.wb.identity.FirmwareVersion(), 0);  // the boot loader
-  EXPECT_TRUE(FirmwareUpgradeAllowed(b.wb));
+  EXPECT_TRUE(FirmwareUpgradeAllowed(b.wb.programmers, b.wb.identity));
   r = b.Run(b.tmp.path() / "update.dat");
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(b.wb.identity.FirmwareVersion(), RequiredFirmwareVersion);

@@ -55,9 +55,9 @@ TEST(IdentifyTest, FirmwareVersionDecidesMessagesGateAndUpgrade) {
     EXPECT_EQ(out.pane_text, c.pane);
     EXPECT_EQ(out.version_message, c.startup_message ? c.startup_message : "");
     RecordingNotifier gate;
-    EXPECT_EQ(CheckFirmwareForOperation(b.wb, gate), c.gate);
+    EXPECT_EQ(CheckFirmwareForOperation(b.wb.programmers, b.wb.identity, b.wb.LanguageFlag, gate), c.gate);
     EXPECT_EQ(gate.messages, c.gate_message ? std::vector<std::string>{c.gate_message} : std::vector<std::string>{});
-    EXPECT_EQ(FirmwareUpgradeAllowed(b.wb), c.upgrade);
+    EXPECT_EQ(FirmwareUpgradeAllowed(b.wb.programmers, b.wb.identity), c.upgrade);
     EXPECT_TRUE(b.notifier.messages.empty());
   }
 }
@@ -72,7 +72,7 @@ TEST(IdentifyTest, FillsTheRecordAndAboutLines) {
   EXPECT_STREQ(b.wb.identity.device_code.data(), "DC123456");
   EXPECT_EQ(std::string(b.wb.identity.serial.data()).rfind("SERIAL-0001", 0), 0u);
   EXPECT_EQ(b.wb.identity.hw_version, 3);
-  AboutLines about = AboutDialogLines(b.wb);
+  AboutLines about = AboutDialogLines(b.wb.programmers, b.wb.identity, b.wb.LanguageFlag);
   EXPECT_EQ(about.programmer, "Software Ver: 6.00         Firmware Ver: 03.2.62         Model: Corvel");
   EXPECT_EQ(about.identity, std::string("Device Code: DC123456    Serial No.: ") + b.wb.identity.serial.data());
 
@@ -99,12 +99,13 @@ TEST(IdentifyTest, FillsTheRecordAndAboutLines) {
     b.wb.identity.model = c.model;
     if (!c.open) CloseProgrammers(b.wb.programmers);
     b.wb.LanguageFlag = kLanguageEnglish;
-    EXPECT_EQ(AboutDialogLines(b.wb).programmer, c.en);
+    EXPECT_EQ(AboutDialogLines(b.wb.programmers, b.wb.identity, b.wb.LanguageFlag).programmer, c.en);
     b.wb.LanguageFlag = kLanguageChinese;
-    EXPECT_EQ(AboutDialogLines(b.wb).programmer, c.zh);
+    EXPECT_EQ(AboutDialogLines(b.wb.programmers, b.wb.identity, b.wb.LanguageFlag).programmer, c.zh);
   }
   b.wb.LanguageFlag = kLanguageEnglish;
-  EXPECT_EQ(AboutDialogLines(b.wb).identity, "Device Code: --------    Serial No.: ------------------------");
+  EXPECT_EQ(AboutDialogLines(b.wb.programmers, b.wb.identity, b.wb.LanguageFlag).identity,
+            "Device Code: --------    Serial No.: ------------------------");
 
   b.wb.LanguageFlag = kLanguageChinese;
   EXPECT_EQ(IdentifyProgrammer(b.wb).pane_text, kNotConnectedText.zh);
