@@ -140,7 +140,8 @@ int main() {
     double ours = 1e30;
     double zlib = 1e30;
     for (int i = 0; i < 11; ++i) {
-      ours = std::min(ours, BestSeconds(1, [&] { crc = ComputeBufferCrc(big); }));
+      ours = std::min(
+          ours, BestSeconds(1, [&] { crc = ComputeBufferCrc(big.buffers, big.chip, big.config_block); }));
       zlib = std::min(zlib, BestSeconds(1, [&] {
                         zcrc = crc32(0, big.buffers.CodeBuffer.data(), 128u << 20);
                         zcrc = crc32(zcrc, big.config_block.bytes.data(),
@@ -151,7 +152,7 @@ int main() {
     Report("BufferCrc 128 MiB", ours, "zlib crc32", zlib, "ratio >= 0.95");
 
     std::uint32_t sum = 0;
-    const double sum_time = BestSeconds(5, [&] { sum = ComputeBufferSum(big); });
+    const double sum_time = BestSeconds(5, [&] { sum = ComputeBufferSum(big.buffers, big.chip); });
     std::uint64_t x = 0;
     const double pass = BestSeconds(5, [&] {
       const auto* w = reinterpret_cast<const std::uint64_t*>(big.buffers.CodeBuffer.data());

@@ -37,17 +37,17 @@ BENCHMARK(BM_TypeByteCell)->Arg(64 << 10)->Arg(128 << 20);
 
 void BM_WholeSum128MiB(benchmark::State& state) {
   auto wb = BenchWith(128u << 20);
-  for (auto _ : state) benchmark::DoNotOptimize(brenvo::ComputeBufferSum(*wb));
+  for (auto _ : state) benchmark::DoNotOptimize(brenvo::ComputeBufferSum(wb->buffers, wb->chip));
 }
 BENCHMARK(BM_WholeSum128MiB)->Unit(benchmark::kMillisecond);
 
 void BM_DragMove256Bytes(benchmark::State& state) {
   auto wb = BenchWith(128u << 20);
   brenvo::HexEditorState editor;
-  brenvo::BeginDragSelection(*wb, editor, brenvo::kAreaCode, 1u << 20);
+  brenvo::BeginDragSelection(wb->buffers, wb->chip, editor, brenvo::kAreaCode, 1u << 20);
   std::uint32_t end = (1u << 20) + 255;
   for (auto _ : state) {
-    brenvo::ExtendDragSelection(*wb, editor, brenvo::kAreaCode, end);
+    brenvo::ExtendDragSelection(wb->buffers, wb->chip, editor, brenvo::kAreaCode, end);
     end ^= 1;  // the pointer wobbles over the last two cells
   }
 }

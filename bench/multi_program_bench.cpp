@@ -54,7 +54,7 @@ struct Setup {
     for (std::uint32_t i = 0; i < chip.code_size; ++i) {
       wb.buffers.CodeBuffer.data()[i] = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
     }
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
     request.code = OperationCode::kProgram;
     request.areas = AreaChoices{.code = true};
     request.options.erase_before = true;

@@ -39,7 +39,7 @@ struct Setup {
     SelectChip(wb, chip);
     std::uint32_t x = 7;
     for (std::uint32_t i = 0; i < chip.code_size; ++i) wb.buffers.CodeBuffer.data()[i] = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
   }
   double Operation(OperationCode code) {
     OperationRequest req;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   wb.chip.protocol = 1;
   wb.chip.data_size = 1u + data[0] * 257u;
-  wb.buffers.BufferSum = brenvo::ComputeBufferSum(wb);
+  wb.buffers.BufferSum = brenvo::ComputeBufferSum(wb.buffers, wb.chip);
   brenvo::HexEditorState state;
   state.CurrentAddress = data[1] * 263u;
   const auto block = brenvo::DecodeClipboardBlock({data + 2, size - 2});
@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const brenvo::PasteResult r = brenvo::PasteBlock(wb, state, brenvo::kAreaData, *block);
   if (r.written > block->size()) std::abort();
   if (r.written != 0 && std::uint64_t{r.start} + r.written > wb.chip.data_size) std::abort();
-  if (wb.buffers.BufferSum != brenvo::ComputeBufferSum(wb)) std::abort();
+  if (wb.buffers.BufferSum != brenvo::ComputeBufferSum(wb.buffers, wb.chip)) std::abort();
   return 0;
 }

@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ProjectChipName(head.chip ? head.chip->Name() : std::string_view());
   if (!crc_ok) return 0;
   if (ReadProjectBuffers(source, head.pad, wb)) {
-    (void)ComputeBufferCrc(wb);
-    ShowBufferSum(wb);
+    (void)ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block);
+    ShowBufferSum(wb.buffers, wb.chip);
   }
   return 0;
 }

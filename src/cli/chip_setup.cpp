@@ -93,7 +93,7 @@ int LoadIntoBuffers(Workbench& wb, const FileLoadOptions& o, Notifier& notifier)
     notifier.ShowMessage("--file-start/--buffer-start: up to 8 hexadecimal digits");
     return kExitUsage;
   }
-  const LoadRequest defaults = DefaultLoadRequest(wb, o.file);
+  const LoadRequest defaults = DefaultLoadRequest(wb.chip, wb.buffers.ActiveArea, o.file);
   std::string format = o.format;
   if (format.empty()) {
     if (IsPldProtocol(wb.chip.protocol) || ContainsEither(o.file, ".jed", ".JED")) {
@@ -126,7 +126,8 @@ int LoadIntoBuffers(Workbench& wb, const FileLoadOptions& o, Notifier& notifier)
 }
 
 bool AcceptLoadedData(const Workbench& wb, bool refuse, Notifier& notifier) {
-  const std::vector<std::string> findings = PendingLoadWarnings(wb);
+  const std::vector<std::string> findings =
+      PendingLoadWarnings(wb.last_load, wb.buffers, wb.chip, wb.LanguageFlag);
   for (const std::string& finding : findings) notifier.ShowMessage(finding);
   if (findings.empty() || !refuse) return true;
   notifier.ShowMessage(Pick(kNotProgrammedText, wb.LanguageFlag));

@@ -63,7 +63,7 @@ std::span<const std::uint8_t> DumpArea(Workbench& wb, const std::string& area) {
   if (area == "userid") return wb.config_block.user_id();
   if (area == "lock") return wb.config_block.lock();
   const int which = area == "data" ? kAreaData : area == "extra" ? kAreaExtra : kAreaCode;
-  const AreaView v = AreaBuffer(wb, which);
+  const AreaView v = AreaBuffer(wb.buffers, wb.chip, which);
   return {v.data, v.length};
 }
 
@@ -128,7 +128,7 @@ int Run(cli::Context& ctx, const Options& o) {
   for (const Dump& d : dumps) PrintDump(wb, d);
   if (o.sum) {
     std::printf("BufferSum: %s\n", FormatBufferSum(wb.buffers.BufferSum).c_str());
-    std::printf("BufferCrc: 0x%08X\n", ComputeBufferCrc(wb));
+    std::printf("BufferCrc: 0x%08X\n", ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block));
   }
   return exit_code;
 }

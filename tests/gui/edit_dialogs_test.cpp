@@ -286,8 +286,9 @@ class EditDialogsTest : public QObject {
     const std::vector<std::uint8_t> head(f.Code(), f.Code() + 7);
     QCOMPARE(head, (std::vector<std::uint8_t>{0x56, 0x34, 0x12, 0x56, 0x34, 0x12, 0xFF}));
     QCOMPARE(std::count(f.CodeMarks(), f.CodeMarks() + 0x2000, 0), std::ptrdiff_t{0x2000});
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
-    QCOMPARE(Control<QLabel>(f.view.get(), 1124)->text(), Qs(FormatBufferSum(ComputeBufferSum(f.workbench))));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
+    QCOMPARE(Control<QLabel>(f.view.get(), 1124)->text(),
+             Qs(FormatBufferSum(ComputeBufferSum(f.workbench.buffers, f.workbench.chip))));
   }
 
   // The fill dialog starts on the active area's region, hides the regions

@@ -378,7 +378,7 @@ class FileCommandsTest : public QObject {
     const QString path = dir.filePath(name);
     if (directory) QVERIFY(QDir(dir.path()).mkdir(name));
     for (std::uint32_t i = 0; i < wb.chip.code_size; ++i) wb.buffers.CodeBuffer.data()[i] = std::uint8_t(i);
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
     const std::uint32_t sum = wb.buffers.BufferSum;
     CLoadOptionsDlg dialog(wb, notifier, path.toStdString());
     QSignalSpy refresh(&dialog, &CLoadOptionsDlg::RefreshBufferViewRequested);
@@ -406,7 +406,7 @@ class FileCommandsTest : public QObject {
     bench.answers << FileDialogChoice{path, 2};
     bench.drive_load_options = [](CLoadOptionsDlg& dialog) { Click(&dialog, D::kCancelId); };
     wb.buffers.CodeBuffer.data()[5] = 0x00;  // edited without the sum being shown
-    QVERIFY(wb.buffers.BufferSum != ComputeBufferSum(wb));
+    QVERIFY(wb.buffers.BufferSum != ComputeBufferSum(wb.buffers, wb.chip));
 
     bench.view->OnCommand(cmd::kOpenFile);
     QCOMPARE(bench.load_dialogs, 1);
@@ -417,8 +417,9 @@ class FileCommandsTest : public QObject {
     QCOMPARE(bench.requests[0].filter_index, 1);
     QCOMPARE(wb.buffers.CodeBuffer.data()[0], std::uint8_t{0xFF});
     QCOMPARE(wb.buffers.CodeBuffer.data()[5], std::uint8_t{0x00});
-    QCOMPARE(wb.buffers.BufferSum, ComputeBufferSum(wb));
-    QCOMPARE(bench.ChecksumShown(), QString::fromStdString(FormatBufferSum(ComputeBufferSum(wb))));
+    QCOMPARE(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
+    QCOMPARE(bench.ChecksumShown(),
+             QString::fromStdString(FormatBufferSum(ComputeBufferSum(wb.buffers, wb.chip))));
     QVERIFY(notifier.messages.empty());
   }
 
@@ -454,7 +455,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(code(), image);
     QCOMPARE(bench.view->BufferList()->CellText(0, 1), QString::asprintf("%.2X", image[0]));
     QCOMPARE(bench.view->BufferList()->CellText(1, 16), QString::asprintf("%.2X", image[0x1F]));
-    QCOMPARE(bench.ChecksumShown(), QString::fromStdString(FormatBufferSum(ComputeBufferSum(wb))));
+    QCOMPARE(bench.ChecksumShown(),
+             QString::fromStdString(FormatBufferSum(ComputeBufferSum(wb.buffers, wb.chip))));
 
     COperationOpener opener(wb, notifier, bench.view.get());
     connect(bench.view.get(), &CTavoloView::OperationRequested, &opener, &COperationOpener::Open);
@@ -524,7 +526,7 @@ class FileCommandsTest : public QObject {
     bench.view->OnCommand(cmd::kRead);  // other operations never ask
     QCOMPARE(asked.size(), 2);
     wb.buffers.CodeBuffer.data()[0] = 0x22;
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
     bench.view->OnCommand(cmd::kProgram);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(runs, 3);
@@ -747,8 +749,9 @@ class FileCommandsTest : public QObject {
     if (protect != nullptr) QCOMPARE(protect->isChecked(), ticked);
     QCOMPARE(int(wb.buffers.CodeBuffer.data()[10]), fuse_10);
     QCOMPARE(int(wb.buffers.CodeBuffer.data()[14]), message.isEmpty() ? 0 : fuse_10);
-    QCOMPARE(wb.buffers.BufferSum, ComputeBufferSum(wb));
-    QCOMPARE(bench.ChecksumShown(), QString::fromStdString(FormatBufferSum(ComputeBufferSum(wb))));
+    QCOMPARE(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
+    QCOMPARE(bench.ChecksumShown(),
+             QString::fromStdString(FormatBufferSum(ComputeBufferSum(wb.buffers, wb.chip))));
   }
 
   void ProtectedProjectRefusesOpenAndSave() {

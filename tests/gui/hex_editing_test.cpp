@@ -148,7 +148,7 @@ class HexEditingTest : public QObject {
   void ByteCellOvertypesAndMovesOn() {
     Fixture f(ByteChip());
     f.Code()[0x21] = 0x5C;
-    ShowBufferSum(f.workbench);
+    ShowBufferSum(f.workbench.buffers, f.workbench.chip);
     QSignalSpy address(f.view.get(), &CTavoloView::CurrentAddressChanged);
 
     f.Click(2, 2);
@@ -162,8 +162,9 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.Code()[0x21], 0xAC);
     QCOMPARE(f.CodeMarks()[0x21], 1);
     QCOMPARE(f.Hex()->selectedText(), QString("C"));
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
-    QCOMPARE(f.ChecksumField(), QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench))));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
+    QCOMPARE(f.ChecksumField(),
+             QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench.buffers, f.workbench.chip))));
 
     f.Type("gB");  // g is not a digit and changes nothing
     QCOMPARE(f.Code()[0x21], 0xAB);
@@ -173,7 +174,8 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.CodeMarks()[0x22], 0);
     f.Type("F");  // the text stays "FF": nothing is written, nothing marked
     QCOMPARE(f.CodeMarks()[0x22], 0);
-    QCOMPARE(f.ChecksumField(), QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench))));
+    QCOMPARE(f.ChecksumField(),
+             QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench.buffers, f.workbench.chip))));
 
     // Text that reaches the editor other than by typing (a pasted selection)
     // and is not hexadecimal stores 0 and says why.
@@ -183,7 +185,7 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.notifier.messages,
              std::vector<std::string>{
                  " The HEX value contains the forbidden character or the single byte length is wrong  !"});
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
   }
 
   // 1 then 2 into 0x3FFF give 0x1FFF and 0x12FF with both bytes marked; the
@@ -192,7 +194,7 @@ class HexEditingTest : public QObject {
     Fixture f(test::MakeChip("PIC16F84", 2, 3, 0x800, kWords));
     f.Code()[10] = 0xFF;
     f.Code()[11] = 0x3F;
-    ShowBufferSum(f.workbench);
+    ShowBufferSum(f.workbench.buffers, f.workbench.chip);
     f.Click(0, 6);
     QCOMPARE(f.Hex()->text(), QString("3FFF"));
     f.Type("1");
@@ -208,7 +210,7 @@ class HexEditingTest : public QObject {
     QCOMPARE(LoadU16(f.Code() + 10), 0x0007);
     QCOMPARE(f.Hex()->text(), QString("7"));
     QVERIFY(f.HexOver(0, 6));
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
   }
 
   // The fuse map takes only 0 and 1, one digit a cell, and its character
@@ -246,7 +248,8 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.CodeMarks()[0x13], 1);
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x15u);
     QCOMPARE(f.List()->CellText(1, 17), QString("...Zq..........."));
-    QCOMPARE(f.ChecksumField(), QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench))));
+    QCOMPARE(f.ChecksumField(),
+             QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench.buffers, f.workbench.chip))));
     f.Key(Qt::Key_Left, Qt::ShiftModifier);
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x16u);
     QCOMPARE(f.Code()[0x15], 0xFF);
@@ -305,7 +308,7 @@ class HexEditingTest : public QObject {
     QVERIFY(f.HexOver(2, 2));
     QTest::keyClicks(f.Hex(), "5A");
     QCOMPARE(f.Code()[0x81], std::uint8_t{0x5A});
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
     QVERIFY(f.HexShown());
     // The scroll bar hides it.
     f.view->BufferScrollBar()->setValue(7);
@@ -364,14 +367,14 @@ class HexEditingTest : public QObject {
   void InputMethodTextIsTyped() {
     Fixture f(ByteChip());
     f.Code()[0x10] = 0x5C;
-    ShowBufferSum(f.workbench);
+    ShowBufferSum(f.workbench.buffers, f.workbench.chip);
     f.ClickCharacter(1, 0);
     Commit(f.Chars(), QStringLiteral("Zq"));
     QCOMPARE(f.Code()[0x10], 'Z');
     QCOMPARE(f.Code()[0x11], 'q');
     QCOMPARE(f.CodeMarks()[0x11], 1);
     QCOMPARE(f.workbench.hex_editor.CurrentAddress, 0x12u);
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
 
     f.Click(1, 3);
     QCOMPARE(f.Hex()->text(), QString("FF"));
@@ -386,7 +389,7 @@ class HexEditingTest : public QObject {
     QCOMPARE(f.Code()[0x12], 0xAB);
     QCOMPARE(f.Code()[0x13], 0x1F);
     QVERIFY(f.HexOver(1, 4));
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
   }
 
   // A drag from the last cell of row 1 to the first cell of row 0 selects
@@ -466,7 +469,8 @@ class HexEditingTest : public QObject {
     for (std::uint32_t i = 44; i < 64; ++i) QCOMPARE(data[i], i - 43);
     QCOMPARE(data[64], 0xFF);
     for (std::uint32_t i = 0; i < 64; ++i) QCOMPARE(f.workbench.buffers.DataMarks[i], 0);
-    QCOMPARE(f.ChecksumField(), QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench))));
+    QCOMPARE(f.ChecksumField(),
+             QString::fromStdString(ChecksumText(ComputeBufferSum(f.workbench.buffers, f.workbench.chip))));
     QCOMPARE(f.List()->CellText(3, 16), QString("14"));
 
     // A start outside the visible rows brings it into view.
@@ -480,7 +484,7 @@ class HexEditingTest : public QObject {
     // Every BufferCommand recomputes the sum, whoever changed the bytes.
     c.Code()[0x800] = 0x00;
     c.view->BufferCommand(129, 0);
-    QCOMPARE(c.workbench.buffers.BufferSum, ComputeBufferSum(c.workbench));
+    QCOMPARE(c.workbench.buffers.BufferSum, ComputeBufferSum(c.workbench.buffers, c.workbench.chip));
   }
 
   // Under a protected project a click opens nothing, a drag selects
@@ -597,7 +601,7 @@ class HexEditingTest : public QObject {
     f.Key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.Code()[0], 1);
     QCOMPARE(f.Code()[1], 1);
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
 
     QObject::disconnect(f.List(), &CHexListCtrl::CommandTriggered, f.view.get(), nullptr);
     QSignalSpy commands(f.List(), &CHexListCtrl::CommandTriggered);

@@ -58,7 +58,7 @@ class MainWindowShot : public QObject {
     workbench.settings.selected_chip = 0;
     frame.View()->ApplyChipChange(false);
 
-    const AreaView code = AreaBuffer(workbench, kAreaCode);
+    const AreaView code = AreaBuffer(workbench.buffers, workbench.chip, kAreaCode);
     QVERIFY(code.length == 0x8000 && code.marks != nullptr);
     for (std::uint32_t i = 0; i < 0x40; ++i) code.data[i] = static_cast<std::uint8_t>(0x80 + i);
     code.marks[kChangedByte] = 1;

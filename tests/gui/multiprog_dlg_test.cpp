@@ -103,7 +103,7 @@ struct Bench {
     std::uint8_t* code = workbench.buffers.CodeBuffer.data();
     for (std::uint32_t i = 0; i < workbench.chip.code_size; ++i)
       code[i] = static_cast<std::uint8_t>((i * 5 + i / 253) & 0x7F);
-    ShowBufferSum(workbench);
+    ShowBufferSum(workbench.buffers, workbench.chip);
   }
   // Runs `script` with the dialog the Multi-programming command opens; false when none opened.
   bool WithDialog(const std::function<void(CMultiProgDlg&)>& script) {

@@ -143,7 +143,7 @@ class OperationDlgTest : public QObject {
     QVERIFY(b.wb.chip.code_size == 0x100);
     std::mt19937 rng(7);
     for (auto& byte : b.Code()) byte = static_cast<std::uint8_t>(rng());
-    ShowBufferSum(b.wb);
+    ShowBufferSum(b.wb.buffers, b.wb.chip);
     const std::vector<std::uint8_t> written = b.CodeCopy();
 
     auto program = b.Dialog(OperationCode::kProgram);
@@ -193,7 +193,7 @@ class OperationDlgTest : public QObject {
     Bench b(ChipNamed("AT24C02"));
     std::mt19937 rng(11);
     for (auto& byte : b.Code()) byte = static_cast<std::uint8_t>(rng());
-    ShowBufferSum(b.wb);
+    ShowBufferSum(b.wb.buffers, b.wb.chip);
     std::copy(b.Code().begin(), b.Code().end(), b.ChipCode().begin());
     for (std::uint32_t at : {0x10u, 0x20u, 0xC3u})
       b.ChipCode()[at] = static_cast<std::uint8_t>(b.Code()[at] ^ 0xFF);
@@ -422,7 +422,8 @@ class OperationDlgTest : public QObject {
     view.OnCommand(1002);
     QVERIFY(!stopped);
     QCOMPARE(b.CodeCopy(), std::vector<std::uint8_t>(b.ChipCode().begin(), b.ChipCode().begin() + 0x100));
-    QCOMPARE(checksum->text(), QString::fromStdString(ChecksumText(ComputeBufferSum(b.wb))));
+    QCOMPARE(checksum->text(),
+             QString::fromStdString(ChecksumText(ComputeBufferSum(b.wb.buffers, b.wb.chip))));
     QVERIFY(checksum->text() != blank_sum);
     QCOMPARE(view.BufferList()->CellText(0, 1), QString::asprintf("%.2X", b.Code()[0]));
     // The stored sum followed the read, so programming the data read back is not refused.

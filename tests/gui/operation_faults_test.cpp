@@ -237,7 +237,7 @@ struct Bench {
     std::uint8_t* code = workbench.buffers.CodeBuffer.data();
     for (std::uint32_t i = 0; i < workbench.chip.code_size; ++i)
       code[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0x7F);
-    ShowBufferSum(workbench);
+    ShowBufferSum(workbench.buffers, workbench.chip);
     frame->View()->RefreshBufferView();
   }
   QString PaneLabel() const {

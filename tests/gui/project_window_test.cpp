@@ -149,7 +149,7 @@ struct ProjectWindow : test::EmulatedWorkbench {
   void Fill(std::uint8_t seed) {
     for (std::uint32_t i = 0; i < wb.chip.code_size; ++i)
       wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i * 5 + seed);
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
     View()->RefreshBufferView();
   }
   std::string File() const { return dir.filePath("line.mpj").toStdString(); }

@@ -204,7 +204,7 @@ class SerialNumberDlgTest : public QObject {
     f.Control<QPushButton>(D::kTestId)->click();
     QCOMPARE(f.workbench.buffers.DataBuffer[0x10], std::uint8_t{0x01});
     QCOMPARE(f.workbench.buffers.DataMarks[0x10], kSerialMark);
-    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench));
+    QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
     QCOMPARE(f.Control<QLineEdit>(D::kValueEditId)->text(), QStringLiteral("2"));
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.at(0).at(0).toInt(), 1);

@@ -111,7 +111,9 @@ struct Bench {
     chip_button->setFocus();
     QTest::keySequence(frame.get(), keys);
   }
-  bool SumIsRight() const { return workbench.buffers.BufferSum == ComputeBufferSum(workbench); }
+  bool SumIsRight() const {
+    return workbench.buffers.BufferSum == ComputeBufferSum(workbench.buffers, workbench.chip);
+  }
 };
 
 }  // namespace
@@ -152,7 +154,7 @@ class WindowDocumentTest : public QObject {
     // Copy and paste from the window, the focus on the chip button.
     DefineBlock(w.workbench, w.workbench.hex_editor, 0, 3);
     for (int i = 0; i < 4; ++i) w.Code()[i] = static_cast<std::uint8_t>(0xA0 + i);
-    ShowBufferSum(w.workbench);
+    ShowBufferSum(w.workbench.buffers, w.workbench.chip);
     w.View()->RefreshBufferView();
     Q_EMIT w.List()->BlockSelectionChanged();
     w.WindowKey(QKeySequence::Copy);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/buffers/byte_array.h"
+#include "core/buffers/config_block.h"
 #include "core/catalogue/selected_chip.h"
 #include "core/common/notifier.h"
 
@@ -81,30 +82,31 @@ std::string BuffersCannotHoldMessage(const SelectedChip& chip, std::int32_t lang
 // Frees and re-allocates the code arrays for the selected chip, blanks
 // everything (ClearAllBuffers) and makes the code area active. When the
 // memory cannot be had, false: the arrays and everything else stay as they were.
-bool AllocateForChip(Workbench& wb);
+bool AllocateForChip(Buffers& buffers, const SelectedChip& chip, ConfigBlock& config_block);
 // Blanks every area, applies the family configuration defaults and
 // recomputes BufferSum.
-void ClearAllBuffers(Workbench& wb);
+void ClearAllBuffers(Buffers& buffers, const SelectedChip& chip, ConfigBlock& config_block);
 // Blanks the active area (the configuration area gets its family defaults)
 // and recomputes BufferSum.
-void ClearActiveArea(Workbench& wb);
+void ClearActiveArea(Buffers& buffers, const SelectedChip& chip, ConfigBlock& config_block);
 // Fills CodeBuffer over CodeFillLength with the chip's blank value (with the
 // PIC word patterns for config_kind 131/132) and zeroes CodeMarks.
-void BlankCodeBuffer(Workbench& wb);
+void BlankCodeBuffer(Buffers& buffers, const SelectedChip& chip);
 // ANDs every odd code byte with 0x3F (config_kind 131) or 0x0F (132).
-void MaskCodeWords(Workbench& wb);
+void MaskCodeWords(Buffers& buffers, const SelectedChip& chip);
 
-std::uint32_t ComputeBufferSum(const Workbench& wb);
+std::uint32_t ComputeBufferSum(const Buffers& buffers, const SelectedChip& chip);
 // Stores ComputeBufferSum() in BufferSum and returns it.
-std::uint32_t ShowBufferSum(Workbench& wb);
+std::uint32_t ShowBufferSum(Buffers& buffers, const SelectedChip& chip);
 // "0x%.4X %.4X" of a sum, as the checksum field shows it.
 std::string FormatBufferSum(std::uint32_t sum);
-std::uint32_t ComputeBufferCrc(const Workbench& wb);
+std::uint32_t ComputeBufferCrc(const Buffers& buffers, const SelectedChip& chip,
+                               const ConfigBlock& config_block);
 
 // The code, data or extra area by ActiveArea (or by `area`); the configuration
 // area has no hex view and gives an empty view.
-AreaView ActiveAreaBuffer(Workbench& wb);
-AreaView AreaBuffer(Workbench& wb, int area);
+AreaView ActiveAreaBuffer(Buffers& buffers, const SelectedChip& chip);
+AreaView AreaBuffer(Buffers& buffers, const SelectedChip& chip, int area);
 
 // After a load: a byte other than 0xFF inside the chip's reserved range is
 // reported and the whole range set blank again. True when it was blank.

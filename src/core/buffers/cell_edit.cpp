@@ -31,17 +31,17 @@ void SetSelectionMarks(const AreaView& view, std::uint64_t first, std::uint64_t 
 
 // The bytes of the block between anchor and current, through the high byte
 // of the last word in the word layout.
-void MarkBlock(Workbench& wb, const HexEditorState& state, int area, bool on) {
-  const std::uint64_t extra = LayoutOfArea(wb, area) == CellLayout::kWords ? 1 : 0;
-  SetSelectionMarks(AreaBuffer(wb, area), std::min(state.SelectionAnchor, state.SelectionCurrent),
+void MarkBlock(Buffers& buffers, const SelectedChip& chip, const HexEditorState& state, int area, bool on) {
+  const std::uint64_t extra = LayoutOfArea(chip, area) == CellLayout::kWords ? 1 : 0;
+  SetSelectionMarks(AreaBuffer(buffers, chip, area), std::min(state.SelectionAnchor, state.SelectionCurrent),
                     std::uint64_t{std::max(state.SelectionAnchor, state.SelectionCurrent)} + extra, on);
 }
 
 }  // namespace
 
-CellLayout LayoutOfArea(const Workbench& wb, int area) {
-  if (IsWordLayout(wb, area)) return CellLayout::kWords;
-  if (IsBitLayout(wb, area)) return CellLayout::kBits;
+CellLayout LayoutOfArea(const SelectedChip& chip, int area) {
+  if (IsWordLayout(chip, area)) return CellLayout::kWords;
+  if (IsBitLayout(chip, area)) return CellLayout::kBits;
   return CellLayout::kBytes;
 }
 
@@ -72,10 +72,10 @@ bool IsCellDigit(CellLayout layout, char c) {
   return HexDigitValue(c) >= 0;
 }
 
-std::string CellText(const Workbench& wb, int area, std::uint32_t cell) {
-  if (cell >= AreaLimit(wb, area)) return {};
-  const AreaView view = AreaBuffer(const_cast<Workbench&>(wb), area);
-  switch (LayoutOfArea(wb, area)) {
+std::string CellText(const Buffers& buffers, const SelectedChip& chip, int area, std::uint32_t cell) {
+  if (cell >= AreaLimit(chip, area)) return {};
+  const AreaView view = AreaBuffer(const_cast<Buffers&>(buffers), chip, area);
+  switch (LayoutOfArea(chip, area)) {
     case CellLayout::kWords:
       return Format("%.2X%.2X", view.data[2 * std::size_t{cell} + 1], view.data[2 * std::size_t{cell}]);
     case CellLayout::kBits:
@@ -86,9 +86,9 @@ std::string CellText(const Workbench& wb, int area, std::uint32_t cell) {
 }
 
 std::string WriteHexCell(Workbench& wb, int area, std::uint32_t cell, std::string_view text) {
-  if (cell >= AreaLimit(wb, area)) return {};
-  const AreaView view = AreaBuffer(wb, area);
-  const CellLayout layout = LayoutOfArea(wb, area);
+  if (cell >= AreaLimit(wb.chip, area)) return {};
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
+  const CellLayout layout = LayoutOfArea(wb.chip, area);
   if (layout == CellLayout::kBits) {
     StoreTyped(wb, view, cell, text == "1" ? 1 : 0);
     return {};
@@ -106,7 +106,7 @@ std::string WriteHexCell(Workbench& wb, int area, std::uint32_t cell, std::strin
 
   if (layout == CellLayout::kWords) {
     const std::uint32_t low = 2 * cell;
-    wb.edits.Record(wb, area, low, 2, /*merge=*/true);
+    wb.edits.Record(wb.buffers, wb.chip, area, low, 2, /*merge=*/true);
     if (hex && text.empty()) {
       StoreTyped(wb, view, low, view.data[low]);
       StoreTyped(wb, view, low + 1, view.data[low + 1]);
@@ -115,19 +115,19 @@ std::string WriteHexCell(Workbench& wb, int area, std::uint32_t cell, std::strin
       StoreTyped(wb, view, low + 1, static_cast<std::uint8_t>(value >> 8));
     }
   } else {
-    wb.edits.Record(wb, area, cell, 1, /*merge=*/true);
+    wb.edits.Record(wb.buffers, wb.chip, area, cell, 1, /*merge=*/true);
     StoreTyped(wb, view, cell, hex && text.empty() ? view.data[cell] : static_cast<std::uint8_t>(value));
   }
   wb.edits.DropIfUnchanged(wb);
   return message;
 }
 
-std::optional<std::uint32_t> CharacterByte(const Workbench& wb, int area, std::uint32_t row, int column,
+std::optional<std::uint32_t> CharacterByte(const SelectedChip& chip, int area, std::uint32_t row, int column,
                                            std::uint32_t* cell) {
-  const CellLayout layout = LayoutOfArea(wb, area);
+  const CellLayout layout = LayoutOfArea(chip, area);
   if (layout == CellLayout::kBits) return std::nullopt;
   column = std::clamp(column, 0, 15);
-  const std::uint64_t limit = AreaLimit(wb, area);
+  const std::uint64_t limit = AreaLimit(chip, area);
   std::uint64_t c = 0;
   std::uint64_t byte = 0;
   if (layout == CellLayout::kWords) {
@@ -143,9 +143,9 @@ std::optional<std::uint32_t> CharacterByte(const Workbench& wb, int area, std::u
 }
 
 void WriteCharacter(Workbench& wb, int area, std::uint32_t byte, std::uint8_t value) {
-  const AreaView view = AreaBuffer(wb, area);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
   if (byte >= view.length) return;
-  wb.edits.Record(wb, area, byte, 1);
+  wb.edits.Record(wb.buffers, wb.chip, area, byte, 1);
   StoreTyped(wb, view, byte, value);
   wb.edits.DropIfUnchanged(wb);
 }
@@ -154,35 +154,38 @@ char PrintableCharacter(std::uint8_t byte) {
   return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
 }
 
-std::uint32_t SelectionIndex(const Workbench& wb, int area, std::uint64_t cell) {
-  const std::uint64_t limit = AreaLimit(wb, area);
+std::uint32_t SelectionIndex(const SelectedChip& chip, int area, std::uint64_t cell) {
+  const std::uint64_t limit = AreaLimit(chip, area);
   if (limit == 0) return 0;
   const std::uint64_t last = limit - 1;
   const std::uint64_t clamped = std::min(cell, last);
-  return static_cast<std::uint32_t>(LayoutOfArea(wb, area) == CellLayout::kWords ? 2 * clamped : clamped);
+  return static_cast<std::uint32_t>(LayoutOfArea(chip, area) == CellLayout::kWords ? 2 * clamped : clamped);
 }
 
-void BeginDragSelection(Workbench& wb, HexEditorState& state, int area, std::uint32_t anchor) {
-  ClearSelectionMarks(AreaBuffer(wb, area));
+void BeginDragSelection(Buffers& buffers, const SelectedChip& chip, HexEditorState& state, int area,
+                        std::uint32_t anchor) {
+  ClearSelectionMarks(AreaBuffer(buffers, chip, area));
   state.SelectionAnchor = anchor;
   state.SelectionCurrent = anchor;
   state.BlockSelected = true;
-  MarkBlock(wb, state, area, true);
+  MarkBlock(buffers, chip, state, area, true);
 }
 
-void ExtendDragSelection(Workbench& wb, HexEditorState& state, int area, std::uint32_t current) {
+void ExtendDragSelection(Buffers& buffers, const SelectedChip& chip, HexEditorState& state, int area,
+                         std::uint32_t current) {
   // Only the old block can carry marks here (the drag began by clearing the
   // whole area), so a move costs the size of the block, not of the area.
-  MarkBlock(wb, state, area, false);
+  MarkBlock(buffers, chip, state, area, false);
   state.SelectionCurrent = current;
-  MarkBlock(wb, state, area, true);
+  MarkBlock(buffers, chip, state, area, true);
 }
 
-std::optional<ByteRange> SelectedBytes(Workbench& wb, const HexEditorState& state, int area) {
+std::optional<ByteRange> SelectedBytes(Buffers& buffers, const SelectedChip& chip,
+                                       const HexEditorState& state, int area) {
   if (!state.BlockSelected) return std::nullopt;
-  const AreaView view = AreaBuffer(wb, area);
+  const AreaView view = AreaBuffer(buffers, chip, area);
   if (view.length == 0) return std::nullopt;
-  const std::uint64_t extra = LayoutOfArea(wb, area) == CellLayout::kWords ? 1 : 0;
+  const std::uint64_t extra = LayoutOfArea(chip, area) == CellLayout::kWords ? 1 : 0;
   const std::uint64_t last = std::min<std::uint64_t>(
       std::uint64_t{std::max(state.SelectionAnchor, state.SelectionCurrent)} + extra, view.length - 1);
   const std::uint64_t first =
@@ -239,15 +242,15 @@ std::optional<std::vector<std::uint8_t>> ParseClipboardHexText(std::string_view 
 
 PasteResult PasteBlock(Workbench& wb, const HexEditorState& state, int area,
                        std::span<const std::uint8_t> bytes) {
-  const AreaView view = AreaBuffer(wb, area);
-  const std::uint64_t start = LayoutOfArea(wb, area) == CellLayout::kWords
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
+  const std::uint64_t start = LayoutOfArea(wb.chip, area) == CellLayout::kWords
                                   ? 2 * std::uint64_t{state.CurrentAddress}
                                   : state.CurrentAddress;
   PasteResult result;
   result.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(start, UINT32_MAX));
   if (start >= view.length) return result;
   const std::size_t count = std::min<std::size_t>(bytes.size(), view.length - start);
-  wb.edits.Record(wb, area, start, count);
+  wb.edits.Record(wb.buffers, wb.chip, area, start, count);
   std::uint32_t sum = wb.buffers.BufferSum;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t& at = view.data[start + i];

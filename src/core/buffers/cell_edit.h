@@ -35,7 +35,7 @@ inline constexpr const char* kClipboardFormat = "MY_CUSTOM_FORMAT";
 // How a shown area is laid out: the code area by its display unit, the data
 // and extra areas always in bytes.
 enum class CellLayout { kBytes, kWords, kBits };
-CellLayout LayoutOfArea(const Workbench& wb, int area);
+CellLayout LayoutOfArea(const SelectedChip& chip, int area);
 // Characters of a cell: 2 bytes, 4 words, 1 bit.
 int CellDigits(CellLayout layout);
 // Cells per row: 16 bytes, 8 words, 32 bits.
@@ -45,7 +45,7 @@ bool IsCellDigit(CellLayout layout, char c);
 
 // The cell's text as the list shows it ("5C", "3FFF", "1"); empty when the
 // cell lies at or beyond the area's end. `cell` counts in view units.
-std::string CellText(const Workbench& wb, int area, std::uint32_t cell);
+std::string CellText(const Buffers& buffers, const SelectedChip& chip, int area, std::uint32_t cell);
 
 // Writes the hex cell editor's text into `cell`: the text read as a
 // hexadecimal number gives the byte or the little-endian word (so "7" in a
@@ -61,7 +61,7 @@ std::string WriteHexCell(Workbench& wb, int area, std::uint32_t cell, std::strin
 // characters are the high bytes and the odd ones the low bytes of the words.
 // nullopt in the bit layout (its characters cannot be edited) and beyond the
 // area. `cell` receives the cell the character belongs to.
-std::optional<std::uint32_t> CharacterByte(const Workbench& wb, int area, std::uint32_t row, int column,
+std::optional<std::uint32_t> CharacterByte(const SelectedChip& chip, int area, std::uint32_t row, int column,
                                            std::uint32_t* cell = nullptr);
 // Stores a typed character code at `byte` with mark 1 and BufferSum adjusted.
 void WriteCharacter(Workbench& wb, int area, std::uint32_t byte, std::uint8_t value);
@@ -71,13 +71,15 @@ char PrintableCharacter(std::uint8_t byte);
 // Drag selection. `cell` is the cell under the pointer; the selection keeps
 // byte indexes (a word's low byte) clamped to the last byte of the area (the
 // last word's low byte in the word layout).
-std::uint32_t SelectionIndex(const Workbench& wb, int area, std::uint64_t cell);
+std::uint32_t SelectionIndex(const SelectedChip& chip, int area, std::uint64_t cell);
 // Starts a drag at `anchor` (a SelectionIndex): every selection mark of the
 // area is cleared, the block is the anchor's cell.
-void BeginDragSelection(Workbench& wb, HexEditorState& state, int area, std::uint32_t anchor);
+void BeginDragSelection(Buffers& buffers, const SelectedChip& chip, HexEditorState& state, int area,
+                        std::uint32_t anchor);
 // Moves the dragged end: the marks of the old block are cleared and the new
 // block [min, max] (through the last word's high byte) is marked.
-void ExtendDragSelection(Workbench& wb, HexEditorState& state, int area, std::uint32_t current);
+void ExtendDragSelection(Buffers& buffers, const SelectedChip& chip, HexEditorState& state, int area,
+                         std::uint32_t current);
 
 // The selected block's first and last byte, clamped to the area; nullopt
 // without a block or in an area without bytes.
@@ -85,7 +87,8 @@ struct ByteRange {
   std::uint32_t first = 0;
   std::uint32_t last = 0;
 };
-std::optional<ByteRange> SelectedBytes(Workbench& wb, const HexEditorState& state, int area);
+std::optional<ByteRange> SelectedBytes(Buffers& buffers, const SelectedChip& chip,
+                                       const HexEditorState& state, int area);
 
 // The clipboard block: a little-endian u32 length, then the bytes.
 std::vector<std::uint8_t> EncodeClipboardBlock(std::span<const std::uint8_t> bytes);

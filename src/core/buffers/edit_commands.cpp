@@ -40,33 +40,34 @@ std::optional<std::uint32_t> Search(const std::uint8_t* data, std::uint32_t from
 
 }  // namespace
 
-bool IsWordLayout(const Workbench& wb, int area) { return area == kAreaCode && wb.chip.DisplayUnit() == 1; }
-bool IsBitLayout(const Workbench& wb, int area) { return area == kAreaCode && wb.chip.DisplayUnit() == 2; }
+bool IsWordLayout(const SelectedChip& chip, int area) { return area == kAreaCode && chip.DisplayUnit() == 1; }
+bool IsBitLayout(const SelectedChip& chip, int area) { return area == kAreaCode && chip.DisplayUnit() == 2; }
 
-std::uint32_t AreaLimit(const Workbench& wb, int area) {
+std::uint32_t AreaLimit(const SelectedChip& chip, int area) {
   switch (area) {
     case kAreaCode:
-      return IsWordLayout(wb, area) ? wb.chip.code_size / 2 : wb.chip.code_size;
+      return IsWordLayout(chip, area) ? chip.code_size / 2 : chip.code_size;
     case kAreaData:
-      return std::min(wb.chip.data_size, kFixedAreaSize);
+      return std::min(chip.data_size, kFixedAreaSize);
     case kAreaExtra:
-      return std::min(wb.chip.extra_size, kFixedAreaSize);
+      return std::min(chip.extra_size, kFixedAreaSize);
     default:
       return 0;
   }
 }
 
-bool CheckAreaIndex(const Workbench& wb, int area, std::uint64_t index, std::string* message) {
+bool CheckAreaIndex(const SelectedChip& chip, std::int32_t language_flag, int area, std::uint64_t index,
+                    std::string* message) {
   if (area == kAreaConfig) return false;
-  if (index < AreaLimit(wb, area)) return true;
-  if (message != nullptr) *message = Text(wb, texts::kOutOfAddress);
+  if (index < AreaLimit(chip, area)) return true;
+  if (message != nullptr) *message = Pick(texts::kOutOfAddress, language_flag);
   return false;
 }
 
-std::string CheckFindText(const Workbench& wb, const std::string& text, int mode) {
+std::string CheckFindText(std::int32_t language_flag, const std::string& text, int mode) {
   if (mode != kSearchHex) return {};
   for (char c : text) {
-    if (HexDigitValue(c) < 0) return Text(wb, texts::kInvalidHex);
+    if (HexDigitValue(c) < 0) return Pick(texts::kInvalidHex, language_flag);
   }
   return {};
 }
@@ -74,7 +75,7 @@ std::string CheckFindText(const Workbench& wb, const std::string& text, int mode
 EditResult FindNext(Workbench& wb, HexEditorState& state) {
   const int area = wb.buffers.ActiveArea;
   if (area == kAreaConfig) return {};
-  const AreaView view = AreaBuffer(wb, area);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
   std::uint32_t start = state.CurrentAddress + 1;
   if (state.CurrentAddress == UINT32_MAX || start >= view.length) start = 0;
   ClearSelectionMarks(view);
@@ -115,14 +116,14 @@ EditResult FindNext(Workbench& wb, HexEditorState& state) {
 EditResult GotoAddress(Workbench& wb, HexEditorState& state, std::uint64_t address) {
   const int area = wb.buffers.ActiveArea;
   std::string message;
-  if (!CheckAreaIndex(wb, area, address, &message)) return Fail(message);
-  const AreaView view = AreaBuffer(wb, area);
+  if (!CheckAreaIndex(wb.chip, wb.LanguageFlag, area, address, &message)) return Fail(message);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
   const auto a = static_cast<std::uint32_t>(address);
   state.LastGotoAddress = a;
   state.CurrentAddress = a;
   EditResult r;
   r.ok = true;
-  if (IsWordLayout(wb, area)) {
+  if (IsWordLayout(wb.chip, area)) {
     MarkRange(view, 2 * std::uint64_t{a}, 2 * std::uint64_t{a} + 1);
     r.scroll_to = 2 * a;
   } else {
@@ -135,13 +136,14 @@ EditResult GotoAddress(Workbench& wb, HexEditorState& state, std::uint64_t addre
 EditResult DefineBlock(Workbench& wb, HexEditorState& state, std::uint64_t start, std::uint64_t end) {
   const int area = wb.buffers.ActiveArea;
   std::string message;
-  if (!CheckAreaIndex(wb, area, start, &message) || !CheckAreaIndex(wb, area, end, &message)) {
+  if (!CheckAreaIndex(wb.chip, wb.LanguageFlag, area, start, &message) ||
+      !CheckAreaIndex(wb.chip, wb.LanguageFlag, area, end, &message)) {
     return Fail(message);
   }
   if (end < start) return Fail(Text(wb, texts::kEndBeforeStart));
-  const AreaView view = AreaBuffer(wb, area);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
   ClearSelectionMarks(view);
-  if (IsWordLayout(wb, area)) {
+  if (IsWordLayout(wb.chip, area)) {
     state.SelectionAnchor = static_cast<std::uint32_t>(2 * start);
     state.SelectionCurrent = static_cast<std::uint32_t>(2 * end);
     MarkRange(view, 2 * start, 2 * end + 1);
@@ -157,13 +159,13 @@ EditResult DefineBlock(Workbench& wb, HexEditorState& state, std::uint64_t start
   return r;
 }
 
-FillRequest FillDefaults(const Workbench& wb, const HexEditorState& state) {
+FillRequest FillDefaults(const Buffers& buffers, const SelectedChip& chip, const HexEditorState& state) {
   FillRequest r;
-  const int area = wb.buffers.ActiveArea;
+  const int area = buffers.ActiveArea;
   r.region = area == kAreaData ? kFillRegionData : area == kAreaExtra ? kFillRegionExtra : kFillRegionCode;
   const int shown = area == kAreaConfig ? kAreaCode : area;
-  const bool words = IsWordLayout(wb, shown);
-  const std::uint32_t limit = AreaLimit(wb, shown);
+  const bool words = IsWordLayout(chip, shown);
+  const std::uint32_t limit = AreaLimit(chip, shown);
   r.end = limit == 0 ? 0 : limit - 1;
   r.value = words ? 0xFFFF : 0xFF;
   r.pattern = words ? kFillTwoBytes : kFillOneByte;
@@ -192,11 +194,11 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
   }
   std::uint64_t start = request.start;
   std::uint64_t end = request.end;
-  if (IsWordLayout(wb, area)) {
+  if (IsWordLayout(wb.chip, area)) {
     start = 2 * start;
     end = 2 * end + 1;
   }
-  const AreaView view = AreaBuffer(wb, area);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
   if (end >= view.length) return Fail(Text(wb, texts::kOutOfAddress));
 
   std::uint8_t pattern[4];
@@ -220,7 +222,7 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
     default:
       return Fail(Text(wb, texts::kErrorMode));
   }
-  wb.edits.Record(wb, area, start, end - start + 1);
+  wb.edits.Record(wb.buffers, wb.chip, area, start, end - start + 1);
   if (period == 0) {
     std::minstd_rand random(tick_count == 0 ? 1 : tick_count);
     for (std::uint64_t i = start; i <= end; ++i) view.data[i] = static_cast<std::uint8_t>(random() >> 8);
@@ -228,14 +230,14 @@ EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t ti
     for (std::uint64_t i = start; i <= end; ++i) view.data[i] = pattern[(i - start) % period];
   }
   if (area == kAreaCode) {
-    if (IsBitLayout(wb, area)) {
+    if (IsBitLayout(wb.chip, area)) {
       for (std::uint64_t i = start; i <= end; ++i) view.data[i] &= 1;
     } else if (config_kind::IsPicNarrowWord(wb.chip.config_kind)) {
       const std::uint8_t mask = wb.chip.config_kind == config_kind::kPic14 ? 0x3F : 0x0F;
       for (std::uint64_t i = start + 1; i <= end; i += 2) view.data[i] &= mask;
     }
   }
-  ShowBufferSum(wb);
+  ShowBufferSum(wb.buffers, wb.chip);
   wb.edits.DropIfUnchanged(wb);
   EditResult r;
   r.ok = true;
@@ -254,8 +256,8 @@ bool ForEachBlockTextPiece(Workbench& wb, const HexEditorState& state, std::stri
     if (message != nullptr) *message = Text(wb, texts::kDefineBlockFirst);
     return false;
   }
-  const AreaView view = AreaBuffer(wb, area);
-  const bool words = IsWordLayout(wb, area);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, area);
+  const bool words = IsWordLayout(wb.chip, area);
   if (view.length == 0) return true;
   std::uint64_t first = std::min(state.SelectionAnchor, state.SelectionCurrent);
   std::uint64_t last = std::max(state.SelectionAnchor, state.SelectionCurrent) + (words ? 1 : 0);

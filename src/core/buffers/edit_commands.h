@@ -38,18 +38,19 @@ struct EditResult {
 };
 
 // The code area in 16-bit words (display unit 1) or in fuses (display unit 2).
-bool IsWordLayout(const Workbench& wb, int area);
-bool IsBitLayout(const Workbench& wb, int area);
+bool IsWordLayout(const SelectedChip& chip, int area);
+bool IsBitLayout(const SelectedChip& chip, int area);
 
 // Highest index + 1 that an address typed for `area` may have, in view units.
-std::uint32_t AreaLimit(const Workbench& wb, int area);
+std::uint32_t AreaLimit(const SelectedChip& chip, int area);
 // True when `index` < AreaLimit; otherwise "Out of Address of the device!"
 // (no message for the configuration area).
-bool CheckAreaIndex(const Workbench& wb, int area, std::uint64_t index, std::string* message);
+bool CheckAreaIndex(const SelectedChip& chip, std::int32_t language_flag, int area, std::uint64_t index,
+                    std::string* message);
 
 // The find dialog's OK check: in hexadecimal mode every character must be a
 // hexadecimal digit. Empty message when the text is acceptable.
-std::string CheckFindText(const Workbench& wb, const std::string& text, int mode);
+std::string CheckFindText(std::int32_t language_flag, const std::string& text, int mode);
 
 // Next occurrence of SearchText after CurrentAddress, wrapping round once.
 EditResult FindNext(Workbench& wb, HexEditorState& state);
@@ -75,7 +76,7 @@ struct FillRequest {
 };
 
 // The dialog's initial fields for the active area and the current block.
-FillRequest FillDefaults(const Workbench& wb, const HexEditorState& state);
+FillRequest FillDefaults(const Buffers& buffers, const SelectedChip& chip, const HexEditorState& state);
 
 // Fills the block; `tick_count` seeds the random pattern.
 EditResult FillBlock(Workbench& wb, const FillRequest& request, std::uint32_t tick_count);

@@ -19,8 +19,9 @@ void EditHistory::Push(Entry entry) {
   Trim();
 }
 
-void EditHistory::Record(Workbench& wb, int area, std::uint64_t first, std::uint64_t length, bool merge) {
-  const AreaView view = AreaBuffer(wb, area);
+void EditHistory::Record(Buffers& buffers, const SelectedChip& chip, int area, std::uint64_t first,
+                         std::uint64_t length, bool merge) {
+  const AreaView view = AreaBuffer(buffers, chip, area);
   if (first >= view.length || length == 0) return;
   length = std::min<std::uint64_t>(length, view.length - first);
   DropRedo();
@@ -38,7 +39,8 @@ void EditHistory::Record(Workbench& wb, int area, std::uint64_t first, std::uint
   Push(std::move(entry));
 }
 
-void EditHistory::RecordConfig(Workbench& wb, int control_id, bool merge) {
+void EditHistory::RecordConfig(const ConfigBlock& config_block, const ConfigState& config, int control_id,
+                               bool merge) {
   DropRedo();
   if (merge && !undo_.empty() && undo_.back().step.area == kAreaConfig &&
       undo_.back().control_id == control_id) {
@@ -46,9 +48,9 @@ void EditHistory::RecordConfig(Workbench& wb, int control_id, bool merge) {
     return;
   }
   Entry entry;
-  entry.step = {kAreaConfig, 0, static_cast<std::uint32_t>(wb.config_block.bytes.size())};
-  entry.bytes.assign(wb.config_block.bytes.begin(), wb.config_block.bytes.end());
-  entry.config = wb.config;
+  entry.step = {kAreaConfig, 0, static_cast<std::uint32_t>(config_block.bytes.size())};
+  entry.bytes.assign(config_block.bytes.begin(), config_block.bytes.end());
+  entry.config = config;
   entry.control_id = control_id;
   Push(std::move(entry));
 }
@@ -62,7 +64,7 @@ bool EditHistory::Unchanged(Workbench& wb, const Entry& entry) {
            now.ConfigVerifyMask == kept.ConfigVerifyMask && now.ReservedStart == kept.ReservedStart &&
            now.ReservedEnd == kept.ReservedEnd;
   }
-  const AreaView view = AreaBuffer(wb, entry.step.area);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, entry.step.area);
   if (static_cast<std::uint64_t>(entry.step.first) + entry.step.length > view.length) return false;
   return std::equal(entry.bytes.begin(), entry.bytes.end(), view.data + entry.step.first);
 }
@@ -82,7 +84,7 @@ bool EditHistory::Swap(Workbench& wb, Entry& entry) {
     std::swap(entry.config, wb.config);
     return true;
   }
-  const AreaView view = AreaBuffer(wb, entry.step.area);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, entry.step.area);
   // A step from before a chip change would reach into another chip's
   // buffers; Reset prevents that, and the bound keeps it safe regardless.
   if (static_cast<std::uint64_t>(entry.step.first) + entry.step.length > view.length) return false;

@@ -18,6 +18,7 @@
 #include <deque>
 #include <vector>
 
+#include "core/buffers/buffers.h"
 #include "core/config/config_state.h"
 
 namespace brenvo {
@@ -41,12 +42,14 @@ class EditHistory {
   // edit writes them; the range is cut to the area. Clears the redo steps.
   // With `merge`, an edit of exactly the range of the newest step joins it
   // (the digits typed into one cell are one step).
-  void Record(Workbench& wb, int area, std::uint64_t first, std::uint64_t length, bool merge = false);
+  void Record(Buffers& buffers, const SelectedChip& chip, int area, std::uint64_t first, std::uint64_t length,
+              bool merge = false);
   // Keeps the configuration block and state as they are now, before a
   // configuration control writes them (the step's area is kAreaConfig).
   // With `merge`, a further edit of the same control `control_id` joins the
   // newest step (the characters typed into one field are one step).
-  void RecordConfig(Workbench& wb, int control_id, bool merge = false);
+  void RecordConfig(const ConfigBlock& config_block, const ConfigState& config, int control_id,
+                    bool merge = false);
   // After the edit: a step whose bytes came out as they were (a cell typed
   // with its own value) is no edit and is dropped.
   void DropIfUnchanged(Workbench& wb);

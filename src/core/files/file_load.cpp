@@ -32,13 +32,13 @@ Destination TargetBuffer(Workbench& wb, int target) {
   switch (target) {
     case kTargetData:
     case kTargetExtra: {
-      const AreaView v = AreaBuffer(wb, target == kTargetData ? kAreaData : kAreaExtra);
+      const AreaView v = AreaBuffer(wb.buffers, wb.chip, target == kTargetData ? kAreaData : kAreaExtra);
       return {v.data, v.length};
     }
     case kTargetConfig:
       return {wb.config_block.config().data(), kConfigAreaSize};
     default: {
-      const AreaView v = AreaBuffer(wb, kAreaCode);
+      const AreaView v = AreaBuffer(wb.buffers, wb.chip, kAreaCode);
       return {v.data, v.length};
     }
   }
@@ -74,7 +74,7 @@ class AreaSink final : public HexSink {
 class AllMemorySink final : public HexSink {
  public:
   explicit AllMemorySink(Workbench& wb) : wb_(wb) {
-    const AreaView code = AreaBuffer(wb, kAreaCode);
+    const AreaView code = AreaBuffer(wb.buffers, wb.chip, kAreaCode);
     code_ = code.data;
     code_size_ = code.length;
     data_ = wb.buffers.DataBuffer.data();
@@ -264,16 +264,16 @@ bool HasAllMemoryTarget(std::uint8_t config_kind) {
   return config_kind >= config_kind::kPic18 && config_kind <= config_kind::kPic18Short;
 }
 
-std::uint32_t LoadTargetSize(const Workbench& wb, int target) {
+std::uint32_t LoadTargetSize(const SelectedChip& chip, int target) {
   switch (target) {
     case kTargetData:
-      return wb.chip.data_size;
+      return chip.data_size;
     case kTargetConfig:
       return kConfigAreaSize;
     case kTargetExtra:
-      return wb.chip.extra_size;
+      return chip.extra_size;
     default:
-      return wb.chip.code_size;
+      return chip.code_size;
   }
 }
 
@@ -312,7 +312,7 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
   if (target == kTargetAll) {
     req.file_start = 0;
     req.buffer_start = 0;
-  } else if (req.buffer_start >= LoadTargetSize(wb, target)) {
+  } else if (req.buffer_start >= LoadTargetSize(wb.chip, target)) {
     tell(Pick(texts::kStartOutOfSize, wb.LanguageFlag), LoadStatus::kStartOutOfSize);
     return result;
   }
@@ -327,7 +327,7 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
       tell(WithFileError(Pick(texts::kFileOpenError, wb.LanguageFlag), req.file_name, file->open_error(),
                          wb.LanguageFlag),
            LoadStatus::kOpenError);
-      ShowBufferSum(wb);
+      ShowBufferSum(wb.buffers, wb.chip);
       return result;
     }
     in = &*file;
@@ -355,7 +355,7 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
     }
   } else {
     const Destination dst = TargetBuffer(wb, target);
-    const std::uint32_t size = std::min(dst.size, LoadTargetSize(wb, target));
+    const std::uint32_t size = std::min(dst.size, LoadTargetSize(wb.chip, target));
     const std::uint64_t written =
         LoadBinary(*in, dst.data, size, req.load_mode, req.file_start, req.buffer_start);
     if (in->error() != 0) {
@@ -368,30 +368,30 @@ LoadResult LoadFrom(Workbench& wb, const LoadRequest& request, InputSource* in, 
     }
   }
 
-  MaskCodeWords(wb);
+  MaskCodeWords(wb.buffers, wb.chip);
   CheckReservedRange(wb, notifier);
-  ShowBufferSum(wb);
+  ShowBufferSum(wb.buffers, wb.chip);
   if (findings.Any()) wb.last_load = {findings, wb.buffers.BufferSum, std::string(wb.chip.Name())};
   return result;
 }
 
-std::vector<std::string> PendingLoadWarnings(const Workbench& wb) {
-  const LastLoad& last = wb.last_load;
-  if (!last.findings.Any() || last.chip != wb.chip.Name()) return {};
-  if (ComputeBufferSum(wb) != last.buffer_sum) return {};
-  return LoadFindingTexts(last.findings, wb.LanguageFlag);
+std::vector<std::string> PendingLoadWarnings(const LastLoad& last, const Buffers& buffers,
+                                             const SelectedChip& chip, std::int32_t language_flag) {
+  if (!last.findings.Any() || last.chip != chip.Name()) return {};
+  if (ComputeBufferSum(buffers, chip) != last.buffer_sum) return {};
+  return LoadFindingTexts(last.findings, language_flag);
 }
 
-LoadRequest DefaultLoadRequest(const Workbench& wb, const std::filesystem::path& path) {
+LoadRequest DefaultLoadRequest(const SelectedChip& chip, int active_area, const std::filesystem::path& path) {
   LoadRequest req;
   req.file_name = path;
   const std::string text = path.string();
   const bool hex = text.find(".hex") != std::string::npos || text.find(".HEX") != std::string::npos;
   req.format = hex ? kFormatHex : kFormatBinary;
-  if (hex && HasAllMemoryTarget(wb.chip.config_kind)) {
+  if (hex && HasAllMemoryTarget(chip.config_kind)) {
     req.target = kTargetAll;
   } else {
-    switch (wb.buffers.ActiveArea) {
+    switch (active_area) {
       case kAreaData:
         req.target = kTargetData;
         break;
@@ -439,7 +439,7 @@ LoadResult LoadJedecFile(Workbench& wb, const std::filesystem::path& path, bool&
     result.message = WithFileError(Pick(opened ? kFileReadError : texts::kFileOpenError, wb.LanguageFlag),
                                    path, error, wb.LanguageFlag);
   } else {
-    const AreaView code = AreaBuffer(wb, kAreaCode);
+    const AreaView code = AreaBuffer(wb.buffers, wb.chip, kAreaCode);
     const std::size_t used = ReadJedec({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                                        code.data, code.length, protect_chip);
     if (used != text.size()) {
@@ -448,7 +448,7 @@ LoadResult LoadJedecFile(Workbench& wb, const std::filesystem::path& path, bool&
     }
   }
   if (!result.message.empty()) notifier.ShowMessage(result.message);
-  ShowBufferSum(wb);
+  ShowBufferSum(wb.buffers, wb.chip);
   return result;
 }
 

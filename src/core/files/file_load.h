@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/buffers/buffers.h"
 #include "core/common/notifier.h"
 #include "core/files/input_source.h"
 #include "core/files/intel_hex_reader.h"
@@ -53,7 +54,7 @@ struct LoadResult {
 using LoadProgress = std::function<void(std::uint32_t position)>;
 
 // The target's in-use size for the range check: code_size, data_size, 32, extra_size.
-std::uint32_t LoadTargetSize(const Workbench& wb, int target);
+std::uint32_t LoadTargetSize(const SelectedChip& chip, int target);
 // Whether the chip offers "All  Memory" (config_kind 130-133).
 bool HasAllMemoryTarget(std::uint8_t config_kind);
 
@@ -68,9 +69,9 @@ HexResult LoadHexInto(Workbench& wb, const LoadRequest& request, InputSource& in
 
 // The load-options dialog's initial request for `path`: Intel HEX when the
 // path contains ".hex" or ".HEX"; "All  Memory" for such a file on a chip with
-// config_kind 130-133, else the target of the active area; mode "Normal",
+// config_kind 130-133, else the target of `active_area`; mode "Normal",
 // clear "Clear buffer with default", both offsets 0.
-LoadRequest DefaultLoadRequest(const Workbench& wb, const std::filesystem::path& path);
+LoadRequest DefaultLoadRequest(const SelectedChip& chip, int active_area, const std::filesystem::path& path);
 
 // A JEDEC file read whole into the fuse map (CodeBuffer) of a programmable
 // logic chip; "*G0"/"*G1" tick or clear `protect_chip`. "File open error!" or
@@ -83,6 +84,7 @@ std::string HexErrorMessage(int code, std::int32_t language_flag);
 
 // The findings of the last load while the buffers still hold what it loaded
 // (same chip, same checksum), as LoadFindingTexts gives them; empty otherwise.
-std::vector<std::string> PendingLoadWarnings(const Workbench& wb);
+std::vector<std::string> PendingLoadWarnings(const LastLoad& last_load, const Buffers& buffers,
+                                             const SelectedChip& chip, std::int32_t language_flag);
 
 }  // namespace brenvo

@@ -35,20 +35,22 @@ SaveFormat ResolveSavePath(std::uint8_t protocol, int filter_index, std::string&
   return kSaveBinary;
 }
 
-std::span<const std::uint8_t> SaveAreaBytes(Workbench& wb, int area) {
-  if (area == kAreaConfig) return wb.config_block.config();
-  const AreaView view = AreaBuffer(wb, area);
+std::span<const std::uint8_t> SaveAreaBytes(Buffers& buffers, const SelectedChip& chip,
+                                            const ConfigBlock& config_block, int area) {
+  if (area == kAreaConfig) return config_block.config();
+  const AreaView view = AreaBuffer(buffers, chip, area);
   return {view.data, view.length};
 }
 
-void WriteAllAreasHex(HexTextWriter& out, Workbench& wb) {
-  const auto code = SaveAreaBytes(wb, kAreaCode);
-  const auto data = SaveAreaBytes(wb, kAreaData);
-  const auto config = wb.config_block.config();
-  const auto user_id = wb.config_block.user_id();
+void WriteAllAreasHex(HexTextWriter& out, Buffers& buffers, const SelectedChip& chip,
+                      const ConfigBlock& config_block) {
+  const auto code = SaveAreaBytes(buffers, chip, config_block, kAreaCode);
+  const auto data = SaveAreaBytes(buffers, chip, config_block, kAreaData);
+  const auto config = config_block.config();
+  const auto user_id = config_block.user_id();
   const std::uint32_t code_size = static_cast<std::uint32_t>(code.size());
   const std::uint32_t data_size = static_cast<std::uint32_t>(data.size());
-  switch (wb.chip.config_kind) {
+  switch (chip.config_kind) {
     case config_kind::kPic18:
       out.WriteHexBlock(code, 0);
       out.WriteHexBlock(data, 0xF00000);
@@ -58,11 +60,11 @@ void WriteAllAreasHex(HexTextWriter& out, Workbench& wb) {
     case config_kind::kPic14:
       out.WriteHexBlock(code, 0);
       out.WriteHexWordBlock(data, 0x4200);
-      out.WriteHexBlock(config.first(Pic14TwoWordLayout(wb.chip.param_d) ? 4 : 2), 0x400E);
+      out.WriteHexBlock(config.first(Pic14TwoWordLayout(chip.param_d) ? 4 : 2), 0x400E);
       out.WriteHexBlock(user_id.first(8), 0x4000);
       break;
     case config_kind::kPic12: {
-      const std::uint32_t k = Pic12WordCount(wb.chip.param_d) >= 2 ? 2 : 0;
+      const std::uint32_t k = Pic12WordCount(chip.param_d) >= 2 ? 2 : 0;
       out.WriteHexBlock(code, 0);
       out.WriteHexBlock(config.first(2), 0x1FFE);
       out.WriteHexBlock(user_id.first(8), code_size + 2 * data_size + k);
@@ -75,7 +77,7 @@ void WriteAllAreasHex(HexTextWriter& out, Workbench& wb) {
       out.WriteHexBlock(config.first(8), code_size);
       break;
     default:
-      out.WriteHexBlock(SaveAreaBytes(wb, wb.buffers.ActiveArea), 0);
+      out.WriteHexBlock(SaveAreaBytes(buffers, chip, config_block, buffers.ActiveArea), 0);
       break;
   }
 }
@@ -94,23 +96,24 @@ bool SaveFile(Workbench& wb, const std::filesystem::path& path, SaveFormat forma
   if (ok) {
     switch (format) {
       case kSaveJedec: {
-        const std::string text = JedecText(wb.chip, SaveAreaBytes(wb, kAreaCode), clock());
+        const std::string text =
+            JedecText(wb.chip, SaveAreaBytes(wb.buffers, wb.chip, wb.config_block, kAreaCode), clock());
         ok = file.Write(std::string_view(text));
         break;
       }
       case kSaveHex: {
         HexTextWriter out([&file](std::string_view text) { return file.Write(text); });
         if (HasAllMemoryTarget(wb.chip.config_kind)) {
-          WriteAllAreasHex(out, wb);
+          WriteAllAreasHex(out, wb.buffers, wb.chip, wb.config_block);
         } else {
-          out.WriteHexBlock(SaveAreaBytes(wb, wb.buffers.ActiveArea), 0);
+          out.WriteHexBlock(SaveAreaBytes(wb.buffers, wb.chip, wb.config_block, wb.buffers.ActiveArea), 0);
         }
         out.WriteEndRecord();
         ok = out.Flush();
         break;
       }
       default:
-        ok = file.Write(SaveAreaBytes(wb, wb.buffers.ActiveArea));
+        ok = file.Write(SaveAreaBytes(wb.buffers, wb.chip, wb.config_block, wb.buffers.ActiveArea));
         break;
     }
     ok = ok && file.Commit();

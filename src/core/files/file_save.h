@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "core/buffers/buffers.h"
 #include "core/common/notifier.h"
 #include "core/files/intel_hex_writer.h"
 
@@ -29,10 +30,12 @@ inline constexpr int kSaveFilterHex = 2;
 SaveFormat ResolveSavePath(std::uint8_t protocol, int filter_index, std::string& path);
 
 // The bytes a binary or single-area HEX save writes for `area`.
-std::span<const std::uint8_t> SaveAreaBytes(Workbench& wb, int area);
+std::span<const std::uint8_t> SaveAreaBytes(Buffers& buffers, const SelectedChip& chip,
+                                            const ConfigBlock& config_block, int area);
 
 // The combined HEX of config_kind 130-133 (without the end record).
-void WriteAllAreasHex(HexTextWriter& out, Workbench& wb);
+void WriteAllAreasHex(HexTextWriter& out, Buffers& buffers, const SelectedChip& chip,
+                      const ConfigBlock& config_block);
 
 using LocalClock = std::function<std::tm()>;
 std::tm LocalNow();

@@ -158,7 +158,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
   // A chip whose areas the buffers do not hold (a record changed after the
   // buffers were made for another) is never run: every transfer would reach
   // past them.
-  if (!BuffersCanHold(chip) || AreaBuffer(wb, kAreaCode).length != chip.code_size) {
+  if (!BuffersCanHold(chip) || AreaBuffer(wb.buffers, wb.chip, kAreaCode).length != chip.code_size) {
     return fail(BuffersCannotHoldMessage(chip, lang) + Pick(kOperationNotStarted, lang), true);
   }
 
@@ -184,7 +184,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
   }
 
   if (request.code == OperationCode::kProgram && chip.DisplayUnit() != 2) {
-    const std::uint32_t sum = ComputeBufferSum(wb);
+    const std::uint32_t sum = ComputeBufferSum(wb.buffers, wb.chip);
     if (sum != wb.buffers.BufferSum) {
       CloseTransaction(ch);
       state.StopFlag = true;
@@ -201,7 +201,8 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
       const std::uint8_t target = wb.config_block.calib_target();
       const std::uint32_t address = wb.config_block.calib_address();
       if (target == 1 || target == 2) {
-        const std::span<std::uint8_t> area = AreaBuffer(wb, target == 1 ? kAreaCode : kAreaData).bytes();
+        const std::span<std::uint8_t> area =
+            AreaBuffer(wb.buffers, wb.chip, target == 1 ? kAreaCode : kAreaData).bytes();
         if (address >= area.size()) {
           CloseTransaction(ch);
           state.StopFlag = true;
@@ -209,7 +210,7 @@ bool StartOperation(Workbench& wb, ProgrammerChannel& ch, const OperationRequest
           return false;
         }
         area[address] = wb.config_block.calib_value();
-        wb.buffers.BufferSum = ComputeBufferSum(wb);
+        wb.buffers.BufferSum = ComputeBufferSum(wb.buffers, wb.chip);
       }
     }
   }

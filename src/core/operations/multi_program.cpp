@@ -131,7 +131,7 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
   if (!ProgrammerReachesWholeChip(identity_.model, chip)) {
     return Fail(reporter, Pick(kChipTooLargeForProgrammerText, lang), true);
   }
-  if (!BuffersCanHold(chip) || AreaBuffer(c, kAreaCode).length != chip.code_size) {
+  if (!BuffersCanHold(chip) || AreaBuffer(c.buffers, c.chip, kAreaCode).length != chip.code_size) {
     return Fail(reporter, BuffersCannotHoldMessage(chip, lang), true);
   }
   channel_.emplace(wb_.programmers, handle, std::span<std::uint8_t, kBlockSize>(command_),
@@ -159,7 +159,7 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
     if (reopen.result != kChipReady) return Fail(reporter, reopen.message, reopen.beep);
   }
 
-  const std::uint32_t sum = ComputeBufferSum(c);
+  const std::uint32_t sum = ComputeBufferSum(c.buffers, c.chip);
   if (sum != checksum_) {
     CloseTransaction(ch);
     Fail(reporter, {}, false);
@@ -184,14 +184,15 @@ bool ProgramSlot::Start(const OperationRequest& request, OperationReporter& repo
       return false;
     }
     numbered_ = true;
-    checksum_ = ComputeBufferSum(c);
+    checksum_ = ComputeBufferSum(c.buffers, c.chip);
     c.buffers.BufferSum = checksum_;
   }
   if (chip.config_kind == config_kind::kAvrFuses) {
     const std::uint8_t target = c.config_block.calib_target();
     const std::uint32_t address = c.config_block.calib_address();
     if (target == 1 || target == 2) {
-      const std::span<std::uint8_t> area = AreaBuffer(c, target == 1 ? kAreaCode : kAreaData).bytes();
+      const std::span<std::uint8_t> area =
+          AreaBuffer(c.buffers, c.chip, target == 1 ? kAreaCode : kAreaData).bytes();
       if (address >= area.size()) {
         CloseTransaction(ch);
         Fail(reporter, {}, false);

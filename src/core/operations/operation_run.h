@@ -148,10 +148,10 @@ class Run {
 
   // The areas as far as the chip uses them and the buffers hold them: every
   // offset from a transfer goes through Window or CopyInto.
-  std::span<std::uint8_t> Code() { return AreaBuffer(wb_, kAreaCode).bytes(); }
-  std::span<std::uint8_t> Data() { return AreaBuffer(wb_, kAreaData).bytes(); }
-  std::span<std::uint8_t> Extra() { return AreaBuffer(wb_, kAreaExtra).bytes(); }
-  std::span<std::uint8_t> Marks(int area) { return AreaBuffer(wb_, area).mark_bytes(); }
+  std::span<std::uint8_t> Code() { return AreaBuffer(wb_.buffers, wb_.chip, kAreaCode).bytes(); }
+  std::span<std::uint8_t> Data() { return AreaBuffer(wb_.buffers, wb_.chip, kAreaData).bytes(); }
+  std::span<std::uint8_t> Extra() { return AreaBuffer(wb_.buffers, wb_.chip, kAreaExtra).bytes(); }
+  std::span<std::uint8_t> Marks(int area) { return AreaBuffer(wb_.buffers, wb_.chip, area).mark_bytes(); }
   ReservedRange Reserved() const { return {wb_.config.ReservedStart, wb_.config.ReservedEnd}; }
   CompareSetup Setup() const { return {chip_, wb_.config, lang_}; }
   std::uint32_t ReadBlockSize() const { return chip_.ReadBlock(); }

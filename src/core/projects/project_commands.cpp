@@ -50,7 +50,7 @@ bool WriteAndTakeOver(Workbench& wb, const fs::path& path, ProjectHeader header,
 // it may stay behind.
 void DropProjectAndBuffers(Workbench& wb, ProjectUi& ui) {
   EndProject(wb);
-  ClearAllBuffers(wb);
+  ClearAllBuffers(wb.buffers, wb.chip, wb.config_block);
   ui.ShowProjectInfo();
   ui.RefreshBuffers();
 }
@@ -88,7 +88,7 @@ ProjectHeader NewProjectHeader(const Workbench& wb, std::string_view path, const
   header.set_chip_name(wb.chip.Name());
   header.set_mfc_index(wb.settings.selected_mfc);
   header.set_chip_index(wb.settings.selected_chip);
-  header.set_buffer_crc(ComputeBufferCrc(wb));
+  header.set_buffer_crc(ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block));
   header.set_options(options);
   return header;
 }
@@ -136,8 +136,8 @@ ProjectOpenResult OpenProjectFile(Workbench& wb, const fs::path& path, ProjectUi
     DropProjectAndBuffers(wb, ui);
     return ProjectOpenResult::kFailed;
   }
-  ShowBufferSum(wb);
-  if (ComputeBufferCrc(wb) != head.header.buffer_crc()) {
+  ShowBufferSum(wb.buffers, wb.chip);
+  if (ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block) != head.header.buffer_crc()) {
     notifier.ShowMessage(Pick(texts::kCheckCrcError, lang));
     DropProjectAndBuffers(wb, ui);
     return ProjectOpenResult::kFailed;
@@ -188,7 +188,7 @@ bool SaveProject(Workbench& wb, ProjectUi& ui, Notifier& notifier, const LocalCl
   }
   if (wb.project.header.HasPassword() && !ui.RunPasswordEntry(wb.project.header)) return false;
   ProjectHeader header = wb.project.header;
-  header.set_buffer_crc(ComputeBufferCrc(wb));
+  header.set_buffer_crc(ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block));
   header.set_modified(Now(clock));
   header.set_options(ui.ViewOptions());
   const fs::path path = wb.project.path;
@@ -204,7 +204,7 @@ bool EditProjectAttributes(Workbench& wb, ProjectUi& ui, Notifier& notifier, con
   if (!wb.ProjectOpen) return false;
   ProjectHeader header = wb.project.header;
   if (!ui.RunAttributes(header, false)) return false;
-  header.set_buffer_crc(ComputeBufferCrc(wb));
+  header.set_buffer_crc(ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block));
   header.set_modified(Now(clock));
   header.set_options(ui.ViewOptions());
   if (!WriteAndTakeOver(wb, wb.project.path, header, notifier)) return false;

@@ -25,7 +25,7 @@ bool PrepareProgramSerial(Workbench& wb, OperationReporter& reporter, GeneratedS
     reporter.ShowMessage(OperationText(texts::kSerialNumberError, lang));
     return false;
   }
-  wb.buffers.BufferSum = ComputeBufferSum(wb);
+  wb.buffers.BufferSum = ComputeBufferSum(wb.buffers, wb.chip);
   return true;
 }
 

@@ -13,7 +13,7 @@ bool SelectChip(Workbench& wb, const SelectedChip& chip) {
   const ConfigState previous_state = wb.config;
   wb.chip = chip;
   ApplyConfigSelection(wb.chip, wb.config_block, wb.config);
-  if (!AllocateForChip(wb)) {
+  if (!AllocateForChip(wb.buffers, wb.chip, wb.config_block)) {
     wb.chip = previous_chip;
     wb.config_block = previous_block;
     wb.config = previous_state;

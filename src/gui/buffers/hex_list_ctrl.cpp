@@ -79,7 +79,7 @@ CellProvider BufferCellProvider(const Workbench& workbench, int area) {
   // a new provider. The list only reads; AreaBuffer's pointers are the same
   // either way.
   return [&workbench, area](std::uint32_t index) -> std::optional<BufferCell> {
-    const AreaView view = AreaBuffer(const_cast<Workbench&>(workbench), area);
+    const AreaView view = AreaBuffer(const_cast<Buffers&>(workbench.buffers), workbench.chip, area);
     if (view.data == nullptr || index >= view.length) return std::nullopt;
     return BufferCell{view.data[index], view.marks != nullptr ? view.marks[index] : std::uint8_t{0}};
   };
@@ -385,12 +385,12 @@ void CHexListCtrl::SetCurrentAddress(std::uint32_t address) {
 
 void CHexListCtrl::BeyondTheEnd() {
   HideEditors();
-  const std::uint32_t limit = AreaLimit(*workbench_, area_);
+  const std::uint32_t limit = AreaLimit(workbench_->chip, area_);
   SetCurrentAddress(limit == 0 ? 0 : limit - 1);
 }
 
 void CHexListCtrl::ClearSelection() {
-  ClearSelectionMarks(AreaBuffer(*workbench_, area_));
+  ClearSelectionMarks(AreaBuffer(workbench_->buffers, workbench_->chip, area_));
   update();
 }
 
@@ -418,16 +418,17 @@ void CHexListCtrl::OpenCell(int row, int column, bool clear_selection) {
   cursor_row_ = row;
   cursor_column_ = column;
   const std::uint64_t cell = CellIndex(row, column);
-  if (row < 0 || row >= VisibleRows() || cell >= AreaLimit(*workbench_, area_)) {
+  if (row < 0 || row >= VisibleRows() || cell >= AreaLimit(workbench_->chip, area_)) {
     BeyondTheEnd();
     return;
   }
   const auto index = static_cast<std::uint32_t>(cell);
   SetCurrentAddress(index);
-  const CellLayout layout = LayoutOfArea(*workbench_, area_);
+  const CellLayout layout = LayoutOfArea(workbench_->chip, area_);
   hex_edit_->Configure(CellDigits(layout), layout == CellLayout::kBits);
   hex_edit_->setGeometry(CellRect(row, column).adjusted(1, 1, -1, -1));
-  hex_edit_->Load(QString::fromStdString(brenvo::CellText(*workbench_, area_, index)));
+  hex_edit_->Load(
+      QString::fromStdString(brenvo::CellText(workbench_->buffers, workbench_->chip, area_, index)));
   hex_edit_->show();
   hex_edit_->raise();
   hex_edit_->setFocus(Qt::MouseFocusReason);
@@ -440,17 +441,17 @@ void CHexListCtrl::OpenCharacter(int row, int character, bool clear_selection) {
   cursor_row_ = row;
   cursor_char_ = character;
   std::uint32_t cell = 0;
-  const auto byte =
-      row < 0 || row >= VisibleRows()
-          ? std::nullopt
-          : CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(row), character, &cell);
+  const auto byte = row < 0 || row >= VisibleRows()
+                        ? std::nullopt
+                        : CharacterByte(workbench_->chip, area_, top_row_ + static_cast<std::uint32_t>(row),
+                                        character, &cell);
   if (!byte) {
     BeyondTheEnd();
     return;
   }
   SetCurrentAddress(cell);
   char_edit_->setGeometry(CharacterRect(row, character).adjusted(0, 1, 0, -1));
-  char_edit_->Load(QChar(Printable(AreaBuffer(*workbench_, area_).data[*byte])));
+  char_edit_->Load(QChar(Printable(AreaBuffer(workbench_->buffers, workbench_->chip, area_).data[*byte])));
   char_edit_->show();
   char_edit_->raise();
   char_edit_->setFocus(Qt::MouseFocusReason);
@@ -476,7 +477,7 @@ std::int64_t CHexListCtrl::BringIntoView(std::int64_t row) {
 void CHexListCtrl::JumpTo(CellMove move, int columns_per_cell, std::int64_t* row, int* column) const {
   const std::uint64_t per_row = static_cast<std::uint64_t>(CellsPerRow());
   const int columns = static_cast<int>(per_row) * columns_per_cell;
-  const std::uint64_t last_cell = std::max<std::uint64_t>(AreaLimit(*workbench_, area_), 1) - 1;
+  const std::uint64_t last_cell = std::max<std::uint64_t>(AreaLimit(workbench_->chip, area_), 1) - 1;
   const auto last_row = static_cast<std::int64_t>(last_cell / per_row);
   const int last_column = static_cast<int>(last_cell % per_row + 1) * columns_per_cell;
   switch (move) {
@@ -580,10 +581,10 @@ void CHexListCtrl::MoveCharacter(CellMove move) {
 void CHexListCtrl::OnCellTyped(const QString& text) {
   if (!Editable()) return;
   const std::uint64_t cell = CellIndex(cursor_row_, cursor_column_);
-  if (cell >= AreaLimit(*workbench_, area_)) return;
+  if (cell >= AreaLimit(workbench_->chip, area_)) return;
   const auto index = static_cast<std::uint32_t>(cell);
   const std::string typed = text.toStdString();
-  if (typed == brenvo::CellText(*workbench_, area_, index)) return;
+  if (typed == brenvo::CellText(workbench_->buffers, workbench_->chip, area_, index)) return;
   const std::string message = WriteHexCell(*workbench_, area_, index, typed);
   update();
   Q_EMIT BufferSumChanged();
@@ -592,7 +593,8 @@ void CHexListCtrl::OnCellTyped(const QString& text) {
 
 void CHexListCtrl::OnCharacterTyped(std::uint8_t code) {
   if (!Editable()) return;
-  const auto byte = CharacterByte(*workbench_, area_, top_row_ + static_cast<std::uint32_t>(cursor_row_), cursor_char_);
+  const auto byte = CharacterByte(workbench_->chip, area_, top_row_ + static_cast<std::uint32_t>(cursor_row_),
+                                  cursor_char_);
   if (!byte) return;
   WriteCharacter(*workbench_, area_, *byte, code);
   update();
@@ -624,7 +626,7 @@ void CHexListCtrl::mouseMoveEvent(QMouseEvent* event) {
   const auto hit = HitTest(point);
   if (!hit || hit->column == 0 || hit->column == ColumnCount() - 1) return;
   // An area without a cell has no block to select (its rows are all blank).
-  if (AreaLimit(*workbench_, area_) == 0) return;
+  if (AreaLimit(workbench_->chip, area_) == 0) return;
   HexEditorState& state = workbench_->hex_editor;
   if (!dragging_) {
     const auto pressed = HitTest(press_point_);
@@ -635,10 +637,12 @@ void CHexListCtrl::mouseMoveEvent(QMouseEvent* event) {
     // The block starts at the cell the button went down on when that is a cell.
     const bool from_press = pressed && pressed->column != 0 && pressed->column != ColumnCount() - 1;
     const Hit anchor = from_press ? *pressed : *hit;
-    BeginDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(anchor.row, anchor.column)));
+    BeginDragSelection(workbench_->buffers, workbench_->chip, state, area_,
+                       SelectionIndex(workbench_->chip, area_, CellIndex(anchor.row, anchor.column)));
     Q_EMIT BlockSelectionChanged();
   }
-  ExtendDragSelection(*workbench_, state, area_, SelectionIndex(*workbench_, area_, CellIndex(hit->row, hit->column)));
+  ExtendDragSelection(workbench_->buffers, workbench_->chip, state, area_,
+                      SelectionIndex(workbench_->chip, area_, CellIndex(hit->row, hit->column)));
   update();
 }
 
@@ -681,13 +685,13 @@ QMenu* CHexListCtrl::BuildContextMenu() {
 
 void CHexListCtrl::Copy() {
   if (workbench_ == nullptr || ProtectionGuard(*workbench_, *notifier_)) return;
-  const auto range = SelectedBytes(*workbench_, workbench_->hex_editor, area_);
+  const auto range = SelectedBytes(workbench_->buffers, workbench_->chip, workbench_->hex_editor, area_);
   if (!range) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
   bool placed = false;
   try {
-    const std::uint8_t* bytes = AreaBuffer(*workbench_, area_).data;
+    const std::uint8_t* bytes = AreaBuffer(workbench_->buffers, workbench_->chip, area_).data;
     const std::vector<std::uint8_t> block =
         EncodeClipboardBlock({bytes + range->first, std::size_t{range->last} - range->first + 1});
     auto* mime = new QMimeData;
@@ -729,7 +733,7 @@ void CHexListCtrl::Paste() {
     bytes = std::span<const std::uint8_t>(from_text);
   }
   // The configuration area has no bytes to paste into.
-  if (!bytes || AreaBuffer(*workbench_, area_).length == 0) return;
+  if (!bytes || AreaBuffer(workbench_->buffers, workbench_->chip, area_).length == 0) return;
   HideEditors();
   const PasteResult result = PasteBlock(*workbench_, workbench_->hex_editor, area_, *bytes);
   // The start's row: bytes and words have 16 bytes a row, the fuse map 32.

@@ -296,7 +296,7 @@ void CConfigEditor::Report(const Result& r) {
 }
 
 void CConfigEditor::OnClick(int id, bool ticked) {
-  workbench_.edits.RecordConfig(workbench_, id);
+  workbench_.edits.RecordConfig(workbench_.config_block, workbench_.config, id);
   const ConfigEditResult r =
       ApplyConfigClick(id, ticked, workbench_.chip, workbench_.config_block, workbench_.config);
   workbench_.edits.DropIfUnchanged(workbench_);
@@ -308,7 +308,7 @@ void CConfigEditor::OnClick(int id, bool ticked) {
 }
 
 void CConfigEditor::OnListChoice(int id, int index) {
-  workbench_.edits.RecordConfig(workbench_, id);
+  workbench_.edits.RecordConfig(workbench_.config_block, workbench_.config, id);
   const ConfigEditResult r =
       ApplyConfigListChoice(id, index, workbench_.chip, workbench_.config_block, workbench_.config);
   workbench_.edits.DropIfUnchanged(workbench_);
@@ -321,7 +321,7 @@ void CConfigEditor::OnListChoice(int id, int index) {
 
 void CConfigEditor::OnText(int id, const QString& text) {
   // The characters typed into one field are one step.
-  workbench_.edits.RecordConfig(workbench_, id, /*merge=*/true);
+  workbench_.edits.RecordConfig(workbench_.config_block, workbench_.config, id, /*merge=*/true);
   const ConfigEditResult r =
       ApplyConfigText(id, text.toStdString(), workbench_.chip, workbench_.config_block, workbench_.config);
   workbench_.edits.DropIfUnchanged(workbench_);

@@ -89,7 +89,7 @@ CFillBlockDlg::CFillBlockDlg(Workbench& workbench, const HexEditorState& state, 
   regions_->button(kFillRegionExtra)
       ->setText(Text(HasEncryptionTable(chip.protocol) ? kEncryptionTableCaption : kUserRowCaption, lang));
 
-  const FillRequest defaults = FillDefaults(workbench_, state);
+  const FillRequest defaults = FillDefaults(workbench_.buffers, workbench_.chip, state);
   regions_->button(defaults.region)->setChecked(true);
   start_->setText(Hex8(static_cast<std::uint32_t>(defaults.start)));
   end_->setText(Hex8(static_cast<std::uint32_t>(defaults.end)));

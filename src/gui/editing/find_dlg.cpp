@@ -59,7 +59,7 @@ CFindDlg::CFindDlg(const Workbench& workbench, HexEditorState& state, Notifier& 
 void CFindDlg::OnOk() {
   const int mode = chars_->isChecked() ? kSearchCharacters : kSearchHex;
   const std::string text = text_->text().toStdString();
-  const std::string message = CheckFindText(workbench_, text, mode);
+  const std::string message = CheckFindText(workbench_.LanguageFlag, text, mode);
   if (!message.empty()) {
     notifier_.ShowMessage(message);
     return;

@@ -132,7 +132,7 @@ void CFileCommands::OpenWithLoadOptions(const QString& path) {
   }
   // Whatever the dialog did, also after Cancel, the checksum shown is the
   // one of the buffers as they are now.
-  ShowBufferSum(workbench_);
+  ShowBufferSum(workbench_.buffers, workbench_.chip);
   view_->RefreshBufferView();
 }
 

@@ -146,7 +146,7 @@ void CLoadOptionsDlg::LayoutRegionRadios() {
 
 void CLoadOptionsDlg::SetUp() {
   LayoutRegionRadios();
-  const LoadRequest initial = DefaultLoadRequest(workbench_, file_name_);
+  const LoadRequest initial = DefaultLoadRequest(workbench_.chip, workbench_.buffers.ActiveArea, file_name_);
   const bool hex = initial.format == kFormatHex;
   intel_hex_->setChecked(hex);
   binary_->setChecked(!hex);

@@ -654,7 +654,7 @@ void COperationDlg::RefreshBufferView() {
     // A read replaced the buffers: the stored sum must follow, or the view
     // shows a stale checksum and the next Program refuses with "Checksum has
     // mistake".
-    if (code_ == OperationCode::kRead) ShowBufferSum(workbench_);
+    if (code_ == OperationCode::kRead) ShowBufferSum(workbench_.buffers, workbench_.chip);
     Q_EMIT RefreshBufferViewRequested();
   });
 }

@@ -17,7 +17,8 @@ constexpr Bilingual kProgramAnyway{"仍然要编程吗？", "Program anyway?"};
 
 void COperationOpener::Open(OperationCode operation, std::uint32_t start, std::uint32_t end) {
   if (operation == OperationCode::kProgram) {
-    const std::vector<std::string> findings = PendingLoadWarnings(workbench_);
+    const std::vector<std::string> findings = PendingLoadWarnings(workbench_.last_load, workbench_.buffers,
+                                                                  workbench_.chip, workbench_.LanguageFlag);
     if (!findings.empty()) {
       std::string text;
       for (const std::string& line : findings) text += line + "\n";

@@ -382,7 +382,7 @@ void ProtectionPanel::ClearProtection() {
 }
 
 void ProtectionPanel::SetRegisterEnable(std::uint8_t value, int control_id) {
-  workbench_.edits.RecordConfig(workbench_, control_id);
+  workbench_.edits.RecordConfig(workbench_.config_block, workbench_.config, control_id);
   workbench_.config_block.bytes[0] = value;
   workbench_.edits.DropIfUnchanged(workbench_);
   Q_EMIT ConfigEdited();
@@ -393,7 +393,7 @@ void ProtectionPanel::OnEdited(const QString& text) {
   const std::uint8_t kind = workbench_.chip.config_kind;
   if (kind != config_kind::kProtectRegister && kind != config_kind::kPic18) return;
   // What is typed into the field is one undo step.
-  workbench_.edits.RecordConfig(workbench_, kEditId, /*merge=*/true);
+  workbench_.edits.RecordConfig(workbench_.config_block, workbench_.config, kEditId, /*merge=*/true);
   if (kind == config_kind::kProtectRegister) {
     ApplyProtectAddressText(typed, workbench_.config_block);
   } else {

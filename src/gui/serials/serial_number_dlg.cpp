@@ -461,7 +461,7 @@ void CSerialNumberDlg::OnTest() {
     return;
   }
   if (value_ != nullptr && value_->isEnabled()) value_->setText(Qs(copy_.CurrentValue()));
-  ShowBufferSum(workbench_);
+  ShowBufferSum(workbench_.buffers, workbench_.chip);
   int area = serial.area;
   std::uint32_t address = serial.address;
   // A library's regions are shown in turn, one per press.

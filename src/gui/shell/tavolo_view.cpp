@@ -434,7 +434,7 @@ void CTavoloView::ApplyChipChange(bool from_user_choice) {
   ShowList(true);
   top_row_ = 0;
   SetScrollRange();
-  ClearAllBuffers(workbench_);
+  ClearAllBuffers(workbench_.buffers, workbench_.chip, workbench_.config_block);
   FillRows();
   ConfigChanged();
   protected_notice_->raise();
@@ -516,7 +516,7 @@ void CTavoloView::SwitchArea(int area) {
   workbench_.buffers.ActiveArea = area;
   area_radio_[area]->setChecked(true);
   // The newly shown area starts without a block.
-  ClearSelectionMarks(AreaBuffer(workbench_, area));
+  ClearSelectionMarks(AreaBuffer(workbench_.buffers, workbench_.chip, area));
   workbench_.hex_editor.BlockSelected = false;
   const SelectedChip& chip = workbench_.chip;
   switch (area) {
@@ -606,7 +606,7 @@ void CTavoloView::SaveProjectSerial() { RewriteProjectSerialSettings(workbench_,
 
 void CTavoloView::ClearShownArea() {
   workbench_.buffers.ActiveArea = active_area_;
-  ClearActiveArea(workbench_);
+  ClearActiveArea(workbench_.buffers, workbench_.chip, workbench_.config_block);
 }
 
 void CTavoloView::RefreshBufferView() {
@@ -631,7 +631,7 @@ void CTavoloView::UserIdChanged() {
 void CTavoloView::BufferCommand(int command, std::uint32_t address) {
   switch (command) {
     case 0:
-      ClearAllBuffers(workbench_);
+      ClearAllBuffers(workbench_.buffers, workbench_.chip, workbench_.config_block);
       break;
     case 1:
       ClearShownArea();
@@ -644,7 +644,7 @@ void CTavoloView::BufferCommand(int command, std::uint32_t address) {
   }
   // The sum is recomputed whoever changed the bytes, so the field never
   // shows a sum a writer forgot to adjust.
-  ShowBufferSum(workbench_);
+  ShowBufferSum(workbench_.buffers, workbench_.chip);
   RefreshBufferView();
 }
 
@@ -897,7 +897,7 @@ void CTavoloView::OnCommand(int command_id) {
       break;
     case cmd::kClearAllBuffers:
       if (ProtectionGuard(workbench_, notifier_) || !document_->ConfirmDiscard()) break;
-      ClearAllBuffers(workbench_);
+      ClearAllBuffers(workbench_.buffers, workbench_.chip, workbench_.config_block);
       document_->StartHistory();
       RefreshBufferView();
       ConfigChanged();

@@ -43,7 +43,7 @@ TEST(BufferModel, BlankCodeValuesAndSumPerChipKind) {
       expected += want;
     }
     expected += 0xFF * (c.chip.data_size + c.chip.extra_size);
-    EXPECT_EQ(ComputeBufferSum(wb), expected);
+    EXPECT_EQ(ComputeBufferSum(wb.buffers, wb.chip), expected);
     EXPECT_EQ(b.BufferSum, expected);
   }
   // A blank 131 chip: code_size / 2 x (0xFF + 0x3F) plus 0xFF per data byte.
@@ -67,7 +67,9 @@ TEST(BufferModel, CrcCoversInUseAreasThenConfigBlock) {
     all.insert(all.end(), wb.buffers.DataBuffer.data(), wb.buffers.DataBuffer.data() + chip.data_size);
     all.insert(all.end(), wb.buffers.ExtraBuffer.data(), wb.buffers.ExtraBuffer.data() + chip.extra_size);
     all.insert(all.end(), wb.config_block.bytes.begin(), wb.config_block.bytes.end());
-    EXPECT_EQ(ComputeBufferCrc(wb), crc32(0, all.data(), static_cast<uInt>(all.size()))) << chip.Name();
+    EXPECT_EQ(ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block),
+              crc32(0, all.data(), static_cast<uInt>(all.size())))
+        << chip.Name();
   }
 }
 
@@ -85,12 +87,12 @@ TEST(BufferModel, ClearActiveAreaBlanksOnlyThatArea) {
   for (int area : {kAreaCode, kAreaData, kAreaExtra}) {
     dirty();
     wb.buffers.ActiveArea = area;
-    ClearActiveArea(wb);
+    ClearActiveArea(wb.buffers, wb.chip, wb.config_block);
     EXPECT_EQ(wb.buffers.CodeBuffer[3], area == kAreaCode ? 0xFF : 0x00) << area;
     EXPECT_EQ(wb.buffers.DataBuffer[3], area == kAreaData ? 0xFF : 0x00) << area;
     EXPECT_EQ(wb.buffers.ExtraBuffer[3], area == kAreaExtra ? 0xFF : 0x00) << area;
     EXPECT_EQ(wb.buffers.DataMarks[3], area == kAreaData ? 0 : kMarkChanged) << area;
-    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
   }
 }
 

@@ -99,13 +99,13 @@ TEST(ByteArray, LargeChipsBlankAndSumAsSmallOnes) {
     SCOPED_TRACE(chip.Name());
     test::ChipBench wb(chip);
     const std::uint32_t blank_sum = wb.buffers.BufferSum;
-    EXPECT_EQ(blank_sum, ComputeBufferSum(wb));
+    EXPECT_EQ(blank_sum, ComputeBufferSum(wb.buffers, wb.chip));
     wb.buffers.CodeBuffer[chip.code_size - 1] ^= 0xFF;
     wb.buffers.CodeMarks[chip.code_size - 1] = kMarkChanged;
     wb.buffers.CodeBuffer[chip.code_size] = 0;  // the slack
-    ClearAllBuffers(wb);
+    ClearAllBuffers(wb.buffers, wb.chip, wb.config_block);
     EXPECT_EQ(wb.buffers.BufferSum, blank_sum);
-    EXPECT_EQ(ComputeBufferSum(wb), blank_sum);
+    EXPECT_EQ(ComputeBufferSum(wb.buffers, wb.chip), blank_sum);
     EXPECT_EQ(wb.buffers.CodeMarks[chip.code_size - 1], 0);
     const std::uint8_t even = wb.buffers.CodeBuffer[0];
     const std::uint8_t odd = wb.buffers.CodeBuffer[1];
@@ -113,9 +113,9 @@ TEST(ByteArray, LargeChipsBlankAndSumAsSmallOnes) {
       ASSERT_EQ(wb.buffers.CodeBuffer[i], i % 2 ? odd : even) << i;
     }
     wb.buffers.CodeBuffer[7] = 0;
-    ClearActiveArea(wb);
+    ClearActiveArea(wb.buffers, wb.chip, wb.config_block);
     EXPECT_EQ(wb.buffers.BufferSum, blank_sum);
-    EXPECT_EQ(ComputeBufferSum(wb), blank_sum);
+    EXPECT_EQ(ComputeBufferSum(wb.buffers, wb.chip), blank_sum);
   }
 }
 

@@ -50,12 +50,12 @@ TEST(WriteHexCell, EachLayoutStoresMarksAndKeepsTheSum) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChipBench wb(c.chip);
-    const bool words = LayoutOfArea(wb, kAreaCode) == CellLayout::kWords;
+    const bool words = LayoutOfArea(wb.chip, kAreaCode) == CellLayout::kWords;
     const std::uint32_t first = words ? 2 * c.cell : c.cell;
     std::uint8_t* code = wb.buffers.CodeBuffer.data();
     code[first] = static_cast<std::uint8_t>(c.before);
     if (words) code[first + 1] = static_cast<std::uint8_t>(c.before >> 8);
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
 
     const std::string message = WriteHexCell(wb, kAreaCode, c.cell, c.text);
 
@@ -65,15 +65,15 @@ TEST(WriteHexCell, EachLayoutStoresMarksAndKeepsTheSum) {
     }
     const std::uint16_t now = words ? LoadU16(code + first) : code[first];
     EXPECT_EQ(now, c.after);
-    const CellLayout layout = LayoutOfArea(wb, kAreaCode);
+    const CellLayout layout = LayoutOfArea(wb.chip, kAreaCode);
     const std::string shown = layout == CellLayout::kWords  ? Format("%.4X", c.after)
                               : layout == CellLayout::kBits ? std::to_string(c.after)
                                                             : Format("%.2X", c.after);
-    EXPECT_EQ(CellText(wb, kAreaCode, c.cell), shown);
+    EXPECT_EQ(CellText(wb.buffers, wb.chip, kAreaCode, c.cell), shown);
     for (std::uint32_t b = first; b < first + (words ? 2u : 1u); ++b)
       EXPECT_EQ(wb.buffers.CodeMarks[b], 1) << b;
     EXPECT_EQ(wb.buffers.CodeMarks[first + (words ? 2 : 1)], 0) << "the next cell is not marked";
-    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
   }
 }
 
@@ -85,61 +85,62 @@ TEST(WriteHexCell, BeyondTheAreaNothingIsWritten) {
   EXPECT_EQ(wb.buffers.DataBuffer[64], 0xFF);
   EXPECT_EQ(wb.buffers.DataMarks[64], 0);
   EXPECT_EQ(wb.buffers.BufferSum, sum);
-  EXPECT_EQ(CellText(wb, kAreaData, 64), "");
-  EXPECT_EQ(CellText(wb, kAreaData, 63), "FF");
+  EXPECT_EQ(CellText(wb.buffers, wb.chip, kAreaData, 64), "");
+  EXPECT_EQ(CellText(wb.buffers, wb.chip, kAreaData, 63), "FF");
 }
 
 TEST(CharacterColumn, BytesUnderTheCharactersAndTheirWrite) {
   ChipBench words(WordChip());
   // Row 1 holds words 8..15: character 0 is word 8's high byte, 1 its low byte.
   std::uint32_t cell = 0;
-  EXPECT_EQ(CharacterByte(words, kAreaCode, 1, 0, &cell), 17u);
+  EXPECT_EQ(CharacterByte(words.chip, kAreaCode, 1, 0, &cell), 17u);
   EXPECT_EQ(cell, 8u);
-  EXPECT_EQ(CharacterByte(words, kAreaCode, 1, 1), 16u);
-  EXPECT_EQ(CharacterByte(words, kAreaCode, 1, 15), 30u);
-  EXPECT_EQ(CharacterByte(words, kAreaCode, 4096 / 16, 0), std::nullopt) << "beyond the last word";
+  EXPECT_EQ(CharacterByte(words.chip, kAreaCode, 1, 1), 16u);
+  EXPECT_EQ(CharacterByte(words.chip, kAreaCode, 1, 15), 30u);
+  EXPECT_EQ(CharacterByte(words.chip, kAreaCode, 4096 / 16, 0), std::nullopt) << "beyond the last word";
 
   ChipBench bytes(ByteChip());
-  EXPECT_EQ(CharacterByte(bytes, kAreaData, 3, 15), 63u);
-  EXPECT_EQ(CharacterByte(bytes, kAreaData, 4, 0), std::nullopt);
+  EXPECT_EQ(CharacterByte(bytes.chip, kAreaData, 3, 15), 63u);
+  EXPECT_EQ(CharacterByte(bytes.chip, kAreaData, 4, 0), std::nullopt);
   WriteCharacter(bytes, kAreaData, 63, 'Z');
   EXPECT_EQ(bytes.buffers.DataBuffer[63], 'Z');
   EXPECT_EQ(bytes.buffers.DataMarks[63], 1);
-  EXPECT_EQ(bytes.buffers.BufferSum, ComputeBufferSum(bytes));
+  EXPECT_EQ(bytes.buffers.BufferSum, ComputeBufferSum(bytes.buffers, bytes.chip));
 
   ChipBench bits(BitChip());
-  EXPECT_EQ(CharacterByte(bits, kAreaCode, 0, 0), std::nullopt) << "the fuse map's characters are not edited";
+  EXPECT_EQ(CharacterByte(bits.chip, kAreaCode, 0, 0), std::nullopt)
+      << "the fuse map's characters are not edited";
 }
 
 TEST(DragSelection, MarksFollowTheDraggedEnd) {
   ChipBench wb(WordChip());
-  AreaView code = AreaBuffer(wb, kAreaCode);
+  AreaView code = AreaBuffer(wb.buffers, wb.chip, kAreaCode);
   code.marks[100] = kMarkSelected;  // a block defined earlier
   code.marks[3] = kMarkChanged;
   HexEditorState state;
 
-  BeginDragSelection(wb, state, kAreaCode, SelectionIndex(wb, kAreaCode, 5));
+  BeginDragSelection(wb.buffers, wb.chip, state, kAreaCode, SelectionIndex(wb.chip, kAreaCode, 5));
   EXPECT_TRUE(state.BlockSelected);
   EXPECT_EQ(code.marks[100], 0) << "an older block ends with the new drag";
-  ExtendDragSelection(wb, state, kAreaCode, SelectionIndex(wb, kAreaCode, 1));
-  ExtendDragSelection(wb, state, kAreaCode, SelectionIndex(wb, kAreaCode, 2));
+  ExtendDragSelection(wb.buffers, wb.chip, state, kAreaCode, SelectionIndex(wb.chip, kAreaCode, 1));
+  ExtendDragSelection(wb.buffers, wb.chip, state, kAreaCode, SelectionIndex(wb.chip, kAreaCode, 2));
   // Words 2..5 are bytes 4..11; the low end shrank back from word 1.
   for (std::uint32_t i = 0; i < 14; ++i) {
     const bool selected = i >= 4 && i <= 11;
     EXPECT_EQ((code.marks[i] & kMarkSelected) != 0, selected) << i;
   }
   EXPECT_EQ(code.marks[3], kMarkChanged) << "changed marks stay";
-  const auto block = SelectedBytes(wb, state, kAreaCode);
+  const auto block = SelectedBytes(wb.buffers, wb.chip, state, kAreaCode);
   ASSERT_TRUE(block);
   EXPECT_EQ(block->first, 4u);
   EXPECT_EQ(block->last, 11u);
 
   // Beyond the end the index stops at the last word's low byte.
-  EXPECT_EQ(SelectionIndex(wb, kAreaCode, 1u << 30), 4096u - 2);
+  EXPECT_EQ(SelectionIndex(wb.chip, kAreaCode, 1u << 30), 4096u - 2);
   ChipBench bytes(ByteChip());
-  EXPECT_EQ(SelectionIndex(bytes, kAreaData, 70), 63u);
+  EXPECT_EQ(SelectionIndex(bytes.chip, kAreaData, 70), 63u);
   state.BlockSelected = false;
-  EXPECT_FALSE(SelectedBytes(wb, state, kAreaCode));
+  EXPECT_FALSE(SelectedBytes(wb.buffers, wb.chip, state, kAreaCode));
 }
 
 TEST(ClipboardBlock, LengthThenBytesAndShortBlocksAreCut) {
@@ -182,7 +183,7 @@ TEST(PasteBlock, StopsAtTheAreaEndWithoutMarks) {
   EXPECT_EQ(wb.buffers.DataBuffer[43], 0xFF);
   EXPECT_EQ(wb.buffers.DataBuffer[64], 0xFF) << "nothing beyond the in-use length";
   for (std::uint32_t i = 0; i < 128; ++i) EXPECT_EQ(wb.buffers.DataMarks[i], 0);
-  EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+  EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
 
   // Words paste from the byte of the current word; a start beyond the end writes nothing.
   ChipBench words(WordChip());

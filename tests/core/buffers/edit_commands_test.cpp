@@ -73,9 +73,9 @@ TEST(FindNext, CasesOnA256ByteDataArea) {
 
 TEST(FindText, HexModeRejectsNonHexCharacters) {
   Workbench wb;
-  EXPECT_EQ(CheckFindText(wb, "12G4", kSearchHex), "these characters is invalid HEX! ");
-  EXPECT_EQ(CheckFindText(wb, "12aF", kSearchHex), "");
-  EXPECT_EQ(CheckFindText(wb, "12G4", kSearchCharacters), "");
+  EXPECT_EQ(CheckFindText(wb.LanguageFlag, "12G4", kSearchHex), "these characters is invalid HEX! ");
+  EXPECT_EQ(CheckFindText(wb.LanguageFlag, "12aF", kSearchHex), "");
+  EXPECT_EQ(CheckFindText(wb.LanguageFlag, "12G4", kSearchCharacters), "");
 }
 
 TEST(GotoAndBlock, WordLayoutAndRangeChecks) {
@@ -108,7 +108,7 @@ TEST(GotoAndBlock, WordLayoutAndRangeChecks) {
 
   wb.buffers.ActiveArea = kAreaConfig;
   std::string message = "untouched";
-  EXPECT_FALSE(CheckAreaIndex(wb, kAreaConfig, 0, &message));
+  EXPECT_FALSE(CheckAreaIndex(wb.chip, wb.LanguageFlag, kAreaConfig, 0, &message));
   EXPECT_EQ(message, "untouched");
 }
 
@@ -118,7 +118,7 @@ TEST(FillBlock, PatternsRegionsAndMasks) {
   ASSERT_TRUE(FillBlock(wb, req, 1).ok);
   const std::uint8_t three[] = {0x56, 0x34, 0x12, 0x56, 0x34, 0x12, 0xFF};
   EXPECT_EQ(0, std::memcmp(wb.buffers.DataBuffer.data(), three, sizeof three));
-  EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+  EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
 
   req = {kFillRegionExtra, 0x3E, 0x3F, 0xAABBCCDD, kFillFourBytes};
   ASSERT_TRUE(FillBlock(wb, req, 1).ok);
@@ -159,14 +159,14 @@ TEST(FillBlock, WordLayoutKeepsPicWordsAndFusesMasked) {
 TEST(FillBlock, DefaultsFollowTheBlockAndLayout) {
   test::ChipBench wb(test::Pic628());
   HexEditorState state;
-  FillRequest d = FillDefaults(wb, state);
+  FillRequest d = FillDefaults(wb.buffers, wb.chip, state);
   EXPECT_EQ(d.end, 0x7FFu);
   EXPECT_EQ(d.value, 0xFFFFu);
   EXPECT_EQ(d.pattern, kFillTwoBytes);
   state.BlockSelected = true;
   state.SelectionAnchor = 0x20;
   state.SelectionCurrent = 0x10;  // dragged backwards
-  d = FillDefaults(wb, state);
+  d = FillDefaults(wb.buffers, wb.chip, state);
   EXPECT_EQ(d.start, 0x10u);
   EXPECT_EQ(d.end, 0x08u);
 }

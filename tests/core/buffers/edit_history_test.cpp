@@ -24,12 +24,12 @@ using test::ChipBench;
 using test::MakeChip;
 
 std::vector<std::uint8_t> Code(Workbench& wb) {
-  const AreaView view = AreaBuffer(wb, kAreaCode);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, kAreaCode);
   return {view.data, view.data + view.length};
 }
 
 std::vector<std::uint8_t> Marks(Workbench& wb) {
-  const AreaView view = AreaBuffer(wb, kAreaCode);
+  const AreaView view = AreaBuffer(wb.buffers, wb.chip, kAreaCode);
   return {view.marks, view.marks + view.length};
 }
 
@@ -63,7 +63,7 @@ TEST(EditHistory, EachEditUndoesAndRedoesWithTheSum) {
     ChipBench wb(MakeChip("27C02", 2, 0x100));
     for (std::uint32_t i = 0; i < 0x100; ++i)
       wb.buffers.CodeBuffer.data()[i] = static_cast<std::uint8_t>(i * 7);
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
     wb.edits.Reset();
     // An earlier edit's mark stays through this edit's undo and redo.
     wb.buffers.CodeMarks.data()[0x13] = kMarkChanged;
@@ -76,7 +76,7 @@ TEST(EditHistory, EachEditUndoesAndRedoesWithTheSum) {
     const std::vector<std::uint8_t> marks_after = Marks(wb);
     ASSERT_NE(after, before);
     EXPECT_TRUE(wb.edits.Modified());
-    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
 
     EditHistory::Step step;
     ASSERT_TRUE(wb.edits.Undo(wb, &step));
@@ -90,7 +90,7 @@ TEST(EditHistory, EachEditUndoesAndRedoesWithTheSum) {
     ASSERT_TRUE(wb.edits.Redo(wb));
     EXPECT_EQ(Code(wb), after);
     EXPECT_EQ(Marks(wb), marks_after);
-    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
     EXPECT_FALSE(wb.edits.Redo(wb));
   }
 }
@@ -116,17 +116,17 @@ TEST(EditHistory, ConfigurationEditsUndoAndRedo) {
   const std::uint32_t sum = wb.buffers.BufferSum;
   const ConfigBlock original = wb.config_block;
 
-  wb.edits.RecordConfig(wb, 7001);
+  wb.edits.RecordConfig(wb.config_block, wb.config, 7001);
   wb.edits.DropIfUnchanged(wb);
   EXPECT_FALSE(wb.edits.CanUndo());
 
-  wb.edits.RecordConfig(wb, 7001);
+  wb.edits.RecordConfig(wb.config_block, wb.config, 7001);
   wb.config_block.bytes[0] ^= 0x80;
   wb.config.ConfigWriteCount = 3;
   wb.edits.DropIfUnchanged(wb);
   const ConfigBlock clicked = wb.config_block;
   for (const char* typed : {"1", "12"}) {
-    wb.edits.RecordConfig(wb, 7002, /*merge=*/true);
+    wb.edits.RecordConfig(wb.config_block, wb.config, 7002, /*merge=*/true);
     wb.config_block.bytes[40] = static_cast<std::uint8_t>(std::strtoul(typed, nullptr, 16));
     wb.edits.DropIfUnchanged(wb);
   }

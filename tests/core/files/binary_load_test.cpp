@@ -98,7 +98,7 @@ TEST(BinaryLoad, ClearModesPerTarget) {
     EXPECT_EQ(wb.buffers.DataBuffer[0], 0x11);
     EXPECT_EQ(wb.buffers.DataBuffer[2], c.after) << c.clear_mode;
     EXPECT_EQ(wb.buffers.DataMarks[2], 0);
-    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+    EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
   }
   test::ChipBench wb(test::Avr328());
   const std::array<std::uint8_t, 32> defaults = [&] {
@@ -121,13 +121,13 @@ TEST(BinaryLoad, ClearModesPerTarget) {
 // families, else the active area.
 TEST(LoadDefaults, FormatAndTargetFromPathAndChip) {
   test::ChipBench pic(test::Pic628());
-  EXPECT_EQ(DefaultLoadRequest(pic, "a.hex").target, kTargetAll);
-  EXPECT_EQ(DefaultLoadRequest(pic, "a.HEX.bak").format, kFormatHex);
-  EXPECT_EQ(DefaultLoadRequest(pic, "a.Hex").format, kFormatBinary);
+  EXPECT_EQ(DefaultLoadRequest(pic.chip, pic.buffers.ActiveArea, "a.hex").target, kTargetAll);
+  EXPECT_EQ(DefaultLoadRequest(pic.chip, pic.buffers.ActiveArea, "a.HEX.bak").format, kFormatHex);
+  EXPECT_EQ(DefaultLoadRequest(pic.chip, pic.buffers.ActiveArea, "a.Hex").format, kFormatBinary);
   pic.buffers.ActiveArea = kAreaData;
-  EXPECT_EQ(DefaultLoadRequest(pic, "a.bin").target, kTargetData);
+  EXPECT_EQ(DefaultLoadRequest(pic.chip, pic.buffers.ActiveArea, "a.bin").target, kTargetData);
   test::ChipBench avr(test::Avr328());
-  const LoadRequest req = DefaultLoadRequest(avr, "a.hex");
+  const LoadRequest req = DefaultLoadRequest(avr.chip, avr.buffers.ActiveArea, "a.hex");
   EXPECT_EQ(req.target, kTargetCode);
   EXPECT_EQ(req.clear_mode, kClearDefault);
   EXPECT_EQ(req.load_mode, 0);

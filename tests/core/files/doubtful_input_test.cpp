@@ -129,27 +129,28 @@ TEST(DoubtfulInput, LoadsThatCannotBeRightSayWhatTheyFound) {
     EXPECT_EQ(r.findings.no_data, c.no_data);
     EXPECT_EQ(r.findings.no_end_record, c.no_end_record);
     EXPECT_EQ(r.findings.beyond_area, c.beyond);
-    EXPECT_EQ(PendingLoadWarnings(wb).size(), r.findings.Any() ? 1u : 0u);
+    EXPECT_EQ(PendingLoadWarnings(wb.last_load, wb.buffers, wb.chip, wb.LanguageFlag).size(),
+              r.findings.Any() ? 1u : 0u);
   }
 
   test::ChipBench wb(test::Eprom(0x100));
   RecordingNotifier n;
   ASSERT_EQ(LoadFile(wb, LoadRequest{dir / "cut.hex", kFormatHex, kTargetCode}, n).status, LoadStatus::kOk);
-  EXPECT_EQ(PendingLoadWarnings(wb),
+  EXPECT_EQ(PendingLoadWarnings(wb.last_load, wb.buffers, wb.chip, wb.LanguageFlag),
             std::vector<std::string>{(dir / "cut.hex").string() +
                                      ": the Intel HEX file has no end-of-file record; it may be cut short."});
   // An edit changes what would be programmed: the file's findings retire.
   wb.buffers.CodeBuffer.data()[0x80] = 0x00;
-  ShowBufferSum(wb);
-  EXPECT_TRUE(PendingLoadWarnings(wb).empty());
+  ShowBufferSum(wb.buffers, wb.chip);
+  EXPECT_TRUE(PendingLoadWarnings(wb.last_load, wb.buffers, wb.chip, wb.LanguageFlag).empty());
   ASSERT_EQ(LoadFile(wb, LoadRequest{dir / "large.bin", kFormatBinary, kTargetCode}, n).status,
             LoadStatus::kOk);
   wb.LanguageFlag = kLanguageChinese;
-  EXPECT_EQ(PendingLoadWarnings(wb),
+  EXPECT_EQ(PendingLoadWarnings(wb.last_load, wb.buffers, wb.chip, wb.LanguageFlag),
             std::vector<std::string>{(dir / "large.bin").string() + "：文件比目标区域大，有48字节未载入。"});
   // A clean load clears what an earlier one found.
   ASSERT_EQ(LoadFile(wb, LoadRequest{dir / "good.hex", kFormatHex, kTargetCode}, n).status, LoadStatus::kOk);
-  EXPECT_TRUE(PendingLoadWarnings(wb).empty());
+  EXPECT_TRUE(PendingLoadWarnings(wb.last_load, wb.buffers, wb.chip, wb.LanguageFlag).empty());
 }
 
 }  // namespace

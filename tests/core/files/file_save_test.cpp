@@ -92,7 +92,7 @@ std::string CombinedHex(Workbench& wb) {
       out.append(t);
       return true;
     });
-    WriteAllAreasHex(w, wb);
+    WriteAllAreasHex(w, wb.buffers, wb.chip, wb.config_block);
     w.WriteEndRecord();
   }
   return out;
@@ -107,7 +107,7 @@ TEST(SaveFile, CombinedHexPerFamilyRoundTrips) {
     test::ChipBench wb(chip);
     for (std::uint32_t i = 0; i < chip.code_size; ++i)
       wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i * 3);
-    MaskCodeWords(wb);
+    MaskCodeWords(wb.buffers, wb.chip);
     for (std::uint32_t i = 0; i < chip.data_size; ++i)
       wb.buffers.DataBuffer[i] = static_cast<std::uint8_t>(i + 1);
     for (int i = 0; i < 14; ++i) wb.config_block.config()[i] = static_cast<std::uint8_t>(0xC0 + i);

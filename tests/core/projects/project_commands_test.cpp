@@ -65,7 +65,7 @@ TEST(SaveProjectAs, BuildsTheHeaderAndOpensTheProject) {
   EXPECT_EQ(h.chip_name(), "ATMEGA328P");
   EXPECT_EQ(h.mfc_index(), 4);
   EXPECT_EQ(h.chip_index(), 9);
-  EXPECT_EQ(h.buffer_crc(), ComputeBufferCrc(s.wb));
+  EXPECT_EQ(h.buffer_crc(), ComputeBufferCrc(s.wb.buffers, s.wb.chip, s.wb.config_block));
   EXPECT_EQ(h.options(), s.ui.view_options);
   EXPECT_EQ(PasswordFieldForm(h.password_field()), PasswordForm::kHashed);
   EXPECT_GE(s.ui.infos, 1);
@@ -255,7 +255,7 @@ TEST(CloseProject, ClearsTheBuffersAndRestoresTheSerialSettings) {
   EXPECT_EQ(station.settings.serial, test::SerialPattern(0x11));
   const auto code = test::Area(station, kAreaCode);
   EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](std::uint8_t v) { return v == 0xFF; }));
-  EXPECT_EQ(station.buffers.BufferSum, ComputeBufferSum(station));
+  EXPECT_EQ(station.buffers.BufferSum, ComputeBufferSum(station.buffers, station.chip));
   EXPECT_GE(ui.refreshes, 2);
 }
 

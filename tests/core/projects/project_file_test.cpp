@@ -138,7 +138,7 @@ TEST_P(HandMadeFile, OpensWithItsBuffersSettingsAndPlainPassword) {
   const auto serial = EncodeSerialSettings(wb.settings.serial);
   for (std::size_t i = 0; i < 512; ++i) ASSERT_EQ(serial[i], HandMade::Serial(i)) << i;
   EXPECT_EQ(wb.settings.serial.mode, HandMade::Serial(0));
-  EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb));
+  EXPECT_EQ(wb.buffers.BufferSum, ComputeBufferSum(wb.buffers, wb.chip));
 
   const ProjectHeader& h = wb.project.header;
   EXPECT_TRUE(wb.ProjectOpen);
@@ -311,7 +311,7 @@ TEST(ProjectRoundTrip, EveryFieldForEachFamily) {
     EXPECT_EQ(h.created(), "2024-02-29 23:59");
     EXPECT_EQ(h.modified(), "2024-02-29 23:59");
     EXPECT_EQ(h.chip_name(), std::string(family.chip.Name()));
-    EXPECT_EQ(h.buffer_crc(), ComputeBufferCrc(wb));
+    EXPECT_EQ(h.buffer_crc(), ComputeBufferCrc(wb.buffers, wb.chip, wb.config_block));
     EXPECT_TRUE(h.protection());
     EXPECT_TRUE(
         std::equal(h.password_field().begin(), h.password_field().end(), before.password_field().begin()));

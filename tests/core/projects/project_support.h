@@ -43,7 +43,7 @@ inline void FillBuffers(Workbench& wb, unsigned seed) {
   fill(wb.buffers.DataBuffer.data(), kFixedAreaSize);
   fill(wb.buffers.ExtraBuffer.data(), kFixedAreaSize);
   fill(wb.config_block.bytes.data(), wb.config_block.bytes.size());
-  ShowBufferSum(wb);
+  ShowBufferSum(wb.buffers, wb.chip);
 }
 
 // Serial-number settings decoded from a block of a seeded byte pattern, so
@@ -55,7 +55,7 @@ inline SerialSettings SerialPattern(unsigned seed) {
 }
 
 inline std::vector<std::uint8_t> Area(Workbench& wb, int area) {
-  const AreaView v = AreaBuffer(wb, area);
+  const AreaView v = AreaBuffer(wb.buffers, wb.chip, area);
   return {v.data, v.data + v.length};
 }
 

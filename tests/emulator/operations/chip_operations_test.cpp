@@ -75,7 +75,7 @@ struct Bench {
   void FillRandom(std::span<std::uint8_t> bytes, unsigned seed, std::uint8_t mask = 0xFF) {
     std::mt19937 rng(seed);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(rng()) & mask;
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
   }
 
   Workbench wb;
@@ -97,8 +97,8 @@ TEST(ChipOperations, EveryFamilyProgramsReadsBackAndVerifies) {
     const bool fuses = b.wb.chip.DisplayUnit() == 2;
     b.FillRandom(b.Code(), 1, fuses ? 1 : 0xFF);
     if (b.wb.chip.config_kind == config_kind::kPic14) {
-      MaskCodeWords(b.wb);  // 14-bit words hold nothing above bit 13
-      ShowBufferSum(b.wb);
+      MaskCodeWords(b.wb.buffers, b.wb.chip);  // 14-bit words hold nothing above bit 13
+      ShowBufferSum(b.wb.buffers, b.wb.chip);
     }
     b.FillRandom(b.Data(), 2);
     const auto code = Bytes(b.Code());
@@ -109,7 +109,7 @@ TEST(ChipOperations, EveryFamilyProgramsReadsBackAndVerifies) {
       EXPECT_EQ(b.ChipArea(Area::kData), data);
     }
 
-    ClearAllBuffers(b.wb);
+    ClearAllBuffers(b.wb.buffers, b.wb.chip, b.wb.config_block);
     ASSERT_TRUE(b.Run(OperationCode::kRead)) << b.reporter.status;
     EXPECT_EQ(Bytes(b.Code()), code);
     EXPECT_EQ(Bytes(b.Data()), data);
@@ -132,7 +132,7 @@ TEST(ChipOperations, ChipsAbove16MiBRoundTripByteForByte) {
     const auto code = Bytes(b.Code());
     ASSERT_TRUE(b.Run(OperationCode::kProgram)) << b.reporter.status;
     EXPECT_TRUE(b.ChipArea(Area::kCode) == code);
-    ClearAllBuffers(b.wb);
+    ClearAllBuffers(b.wb.buffers, b.wb.chip, b.wb.config_block);
     ASSERT_TRUE(b.Run(OperationCode::kRead)) << b.reporter.status;
     EXPECT_TRUE(Bytes(b.Code()) == code);
     ASSERT_TRUE(b.Run(OperationCode::kVerify)) << b.reporter.status;
@@ -140,7 +140,7 @@ TEST(ChipOperations, ChipsAbove16MiBRoundTripByteForByte) {
     b.emulator.With(
         1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("verify-fail=0x1000010", nullptr); });
     b.Code()[0x1000010] = 0x00;
-    ShowBufferSum(b.wb);
+    ShowBufferSum(b.wb.buffers, b.wb.chip);
     EXPECT_FALSE(b.Run(OperationCode::kProgram, AreaChoices{.code = true}));
     EXPECT_NE(b.reporter.status.find("0x1000010"), std::string::npos) << b.reporter.status;
   }
@@ -184,7 +184,7 @@ TEST(ChipOperations, RealFilesProgramAndReadBackIdentically) {
     const auto data = Bytes(b.Data());
     const std::vector<std::uint8_t> config(b.wb.config_block.bytes.begin(), b.wb.config_block.bytes.begin() + 64);
     ASSERT_TRUE(b.Run(OperationCode::kProgram)) << b.reporter.status;
-    ClearAllBuffers(b.wb);
+    ClearAllBuffers(b.wb.buffers, b.wb.chip, b.wb.config_block);
     ASSERT_TRUE(b.Run(OperationCode::kRead)) << b.reporter.status;
     EXPECT_EQ(Bytes(b.Code()), code);
     EXPECT_EQ(Bytes(b.Data()), data);
@@ -386,7 +386,7 @@ TEST(ChipOperations, ProgramTrafficPollsEveryTwentyPagesAndSkipsBlankPages) {
   Bench b(chip);
   std::fill(b.Code().begin(), b.Code().end(), 0xFF);
   std::fill_n(b.Code().begin(), 256 * 41, 0x00);  // pages 0-40 hold data, the rest is blank
-  ShowBufferSum(b.wb);
+  ShowBufferSum(b.wb.buffers, b.wb.chip);
   OperationOptions o;
   SetWholeRange(b.wb.chip, o);
   o.skip_ff = true;

@@ -42,7 +42,7 @@ struct Bench {
     for (std::uint32_t i = 0; i < wb.chip.code_size; ++i) {
       wb.buffers.CodeBuffer.data()[i] = static_cast<std::uint8_t>((i * 13 + i / 97) & 0x7F);
     }
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
     request.code = OperationCode::kProgram;
     request.areas = DefaultAreas(request.code, wb.chip);
     request.options.check_id = true;

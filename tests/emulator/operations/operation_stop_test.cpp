@@ -105,7 +105,7 @@ struct Bench {
     SelectChip(wb, ChipNamed(chip));
     for (std::uint32_t i = 0; i < wb.chip.code_size; ++i)
       wb.buffers.CodeBuffer.data()[i] = static_cast<std::uint8_t>(i);
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
   }
   // Stopped or failed, the application still spoke the protocol exactly.
   ~Bench() { EXPECT_EQ(emulator.Violations(), 0u) << emulator.ViolationReport(); }

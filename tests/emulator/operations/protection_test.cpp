@@ -58,7 +58,7 @@ struct Bench {
   void FillCode() {
     for (std::uint32_t i = 0; i < wb.chip.code_size; ++i)
       wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i % 251);
-    ShowBufferSum(wb);
+    ShowBufferSum(wb.buffers, wb.chip);
   }
   // The command blocks sent with `code`.
   std::vector<std::vector<std::uint8_t>> Sent(std::uint8_t code) const {

@@ -100,7 +100,7 @@ TEST(SerialProgram, EachChipGetsItsNumberItsLineAndTheSettingsAreSaved) {
     record += "SERIAL:" + std::string(value) + "  --->Succeeded at 2026-07-01 12:00:00\r\n";
     EXPECT_EQ(test::ReadText(b.home / "serials.txt"), record);
     EXPECT_EQ(b.Saved(), b.wb.settings.serial);
-    EXPECT_EQ(b.wb.buffers.BufferSum, ComputeBufferSum(b.wb));
+    EXPECT_EQ(b.wb.buffers.BufferSum, ComputeBufferSum(b.wb.buffers, b.wb.chip));
     EXPECT_EQ(b.wb.buffers.CodeMarks[0x100], kSerialMark);
     EXPECT_EQ(b.reporter.positions_shown, 1);
     EXPECT_EQ(b.reporter.serial_saves, 0);

@@ -118,7 +118,7 @@ TEST_F(UsbLink, ProgramsReadsBackAndVerifiesAChip) {
   std::mt19937 rng(7);
   std::span<std::uint8_t> code(wb->buffers.CodeBuffer.data(), wb->chip.code_size);
   for (auto& b : code) b = static_cast<std::uint8_t>(rng());
-  ShowBufferSum(*wb);
+  ShowBufferSum(wb->buffers, wb->chip);
   const std::vector<std::uint8_t> image(code.begin(), code.end());
 
   const auto run = [&](OperationCode op) {
