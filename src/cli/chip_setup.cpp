@@ -134,9 +134,8 @@ bool AcceptLoadedData(const Workbench& wb, bool refuse, Notifier& notifier) {
   return false;
 }
 
-int OpenChosenProgrammer(Workbench& wb, Notifier& notifier, int slot, const std::string& serial) {
-  ProgrammerSlots& slots = wb.programmers;
-  const std::int32_t lang = wb.LanguageFlag;
+int OpenChosenProgrammer(ProgrammerSlots& slots, std::int32_t lang, Notifier& notifier, int slot,
+                         const std::string& serial) {
   slots.notifier = &notifier;
   if (!AttachDeviceDirectory(slots, notifier, lang)) return 0;
   const auto busy = [&](int k) { return slots.slots[static_cast<std::size_t>(k - 1)].open_error == EBUSY; };

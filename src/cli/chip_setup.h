@@ -53,6 +53,7 @@ std::optional<std::uint32_t> ParseHex32(const std::string& text);
 // closed again so other processes can use them. Returns the slot to use, or
 // 0 after telling `notifier` why there is none; a programmer that another
 // process holds is named as such.
-int OpenChosenProgrammer(Workbench& wb, Notifier& notifier, int slot, const std::string& serial);
+int OpenChosenProgrammer(ProgrammerSlots& programmers, std::int32_t language_flag, Notifier& notifier,
+                         int slot, const std::string& serial);
 
 }  // namespace brenvo::cli

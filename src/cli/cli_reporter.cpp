@@ -222,19 +222,15 @@ unsigned CliReporter::Percent() const {
   return static_cast<unsigned>((pos - low_) * 100 / (high_ - low_));
 }
 
-void ChooseLanguage(Workbench& wb, const std::string& lang) {
-  if (lang == "zh") {
-    wb.LanguageFlag = kLanguageChinese;
-  } else if (lang == "en") {
-    wb.LanguageFlag = kLanguageEnglish;
-  } else {
-    wb.LanguageFlag = LoadLanguage(ApplicationDir());
-  }
+std::int32_t ChooseLanguage(const std::string& lang) {
+  if (lang == "zh") return kLanguageChinese;
+  if (lang == "en") return kLanguageEnglish;
+  return LoadLanguage(ApplicationDir());
 }
 
 bool OpenOperationChannel(Workbench& wb, int slot, Notifier& notifier, CliReporter& reporter,
                           OperationChannel& out, const std::string& programmer_serial) {
-  const int chosen = OpenChosenProgrammer(wb, notifier, slot, programmer_serial);
+  const int chosen = OpenChosenProgrammer(wb.programmers, wb.LanguageFlag, notifier, slot, programmer_serial);
   // Missing, or held by another process (OpenChosenProgrammer said so): not one block is sent.
   if (chosen == 0 || !wb.programmers.IsOpen(chosen)) {
     reporter.SetStatus(Pick(kDeviceNotAvailableText, wb.LanguageFlag), true);

@@ -78,8 +78,8 @@ class CliReporter final : public OperationReporter {
   Workbench* workbench_ = nullptr;
 };
 
-// --lang en|zh, or the saved language when empty.
-void ChooseLanguage(Workbench& wb, const std::string& lang);
+// The language flag for --lang en|zh, or the saved language when empty.
+std::int32_t ChooseLanguage(const std::string& lang);
 
 // The slot's programmer, identified, behind the firmware gate.
 struct OperationChannel {

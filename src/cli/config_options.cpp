@@ -17,16 +17,17 @@ void AddConfigEditOptions(CLI::App* cmd, ConfigEditOptions& o) {
       ->allow_extra_args(false);
 }
 
-int ApplyConfigEditOptions(Workbench& wb, const ConfigEditOptions& o) {
+int ApplyConfigEditOptions(const SelectedChip& chip, ConfigBlock& config_block, ConfigState& config,
+                           const ConfigEditOptions& o) {
   for (const std::string& bytes : o.bytes) {
-    const ConfigSettingResult r = ApplyConfigBytes(bytes, wb.config_block);
+    const ConfigSettingResult r = ApplyConfigBytes(bytes, config_block);
     if (!r.ok) {
       std::fprintf(stderr, "%s\n", r.message.c_str());
       return kExitUsage;
     }
   }
   for (const std::string& assignment : o.sets) {
-    const ConfigSettingResult r = ApplyConfigSetting(assignment, wb.chip, wb.config_block, wb.config);
+    const ConfigSettingResult r = ApplyConfigSetting(assignment, chip, config_block, config);
     if (!r.ok) {
       std::fprintf(stderr, "--set %s\n", r.message.c_str());
       return kExitUsage;
@@ -35,8 +36,9 @@ int ApplyConfigEditOptions(Workbench& wb, const ConfigEditOptions& o) {
   return kExitOk;
 }
 
-void PrintConfigEditor(const Workbench& wb) {
-  for (const std::string& line : ConfigEditorText(wb.chip, wb.config_block, wb.config, wb.LanguageFlag)) {
+void PrintConfigEditor(const SelectedChip& chip, const ConfigBlock& config_block, const ConfigState& config,
+                       std::int32_t language_flag) {
+  for (const std::string& line : ConfigEditorText(chip, config_block, config, language_flag)) {
     std::printf("%s\n", line.c_str());
   }
   std::fflush(stdout);

@@ -21,9 +21,11 @@ struct ConfigEditOptions {
 void AddConfigEditOptions(CLI::App* cmd, ConfigEditOptions& o);
 
 // kExitOk, or kExitUsage after printing what is wrong and what is valid.
-int ApplyConfigEditOptions(Workbench& wb, const ConfigEditOptions& o);
+int ApplyConfigEditOptions(const SelectedChip& chip, ConfigBlock& config_block, ConfigState& config,
+                           const ConfigEditOptions& o);
 
 // The configuration editor of the selected chip as text, on standard output.
-void PrintConfigEditor(const Workbench& wb);
+void PrintConfigEditor(const SelectedChip& chip, const ConfigBlock& config_block, const ConfigState& config,
+                       std::int32_t language_flag);
 
 }  // namespace brenvo::cli

@@ -27,14 +27,15 @@ struct Options {
 int Run(cli::Context& ctx, const Options& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   if (!cli::SelectChipByName(wb, o.chip, notifier)) return cli::kExitUsage;
   if (!o.load.file.empty()) {
     const int loaded = cli::LoadIntoBuffers(wb, o.load, notifier);
     if (loaded != cli::kExitOk) return loaded;
   }
-  if (const int rc = cli::ApplyConfigEditOptions(wb, o.edit); rc != cli::kExitOk) return rc;
-  cli::PrintConfigEditor(wb);
+  const int edited = cli::ApplyConfigEditOptions(wb.chip, wb.config_block, wb.config, o.edit);
+  if (edited != cli::kExitOk) return edited;
+  cli::PrintConfigEditor(wb.chip, wb.config_block, wb.config, wb.LanguageFlag);
   return cli::kExitOk;
 }
 

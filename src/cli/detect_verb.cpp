@@ -33,7 +33,7 @@ constexpr Bilingual kDamagedIndex{"索引文件 %s 已损坏，请删除后重�
 int RunDetect(cli::Context& ctx, const DetectOptions& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   const std::int32_t lang = wb.LanguageFlag;
   auto catalogue = Catalogue::Load(notifier, lang);
   if (!catalogue) return cli::kExitFailed;

@@ -156,7 +156,7 @@ std::optional<AreaChoices> ParseAreas(const std::string& list, const SelectedChi
 int Run(cli::Context& ctx, const Options& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   if (o.slot < 1 || o.slot > kSlotCount) return Usage("--slot: 1 to 4");
   if (!o.project.empty() && ChangesWhatAProjectHolds(o)) {
     return Usage("--project: the buffers, options, range and interface come from the project");
@@ -177,7 +177,8 @@ int Run(cli::Context& ctx, const Options& o) {
     if (!cli::AcceptLoadedData(wb, code == OperationCode::kProgram && !o.force, notifier))
       return cli::kExitFailed;
   }
-  if (const int rc = cli::ApplyConfigEditOptions(wb, o.config); rc != cli::kExitOk) return rc;
+  const int edited = cli::ApplyConfigEditOptions(wb.chip, wb.config_block, wb.config, o.config);
+  if (edited != cli::kExitOk) return edited;
 
   OperationRequest req;
   req.code = code;
@@ -199,7 +200,7 @@ int Run(cli::Context& ctx, const Options& o) {
   opt.unprotect_before = o.unprotect || (defaults.unprotect_shown && !o.no_unprotect);
   opt.protect_after = o.protect || (defaults.protect_options_shown && !o.no_protect);
   SetWholeRange(chip, opt);
-  if (const int rc = cli::ApplyVoltageChoiceOptions(wb, o.voltage, opt); rc != cli::kExitOk) return rc;
+  if (const int rc = cli::ApplyVoltageChoiceOptions(wb.chip, o.voltage, opt); rc != cli::kExitOk) return rc;
   if (!o.range.empty()) {
     const std::size_t colon = o.range.find(':');
     const auto start = cli::ParseHex32(o.range.substr(0, colon));
@@ -299,7 +300,8 @@ int Run(cli::Context& ctx, const Options& o) {
     const SaveFormat format = ResolveSavePath(chip.protocol, hex ? kSaveFilterHex : kSaveFilterBin, path);
     if (!SaveFile(wb, path, format, notifier)) exit_code = cli::kExitFailed;
   }
-  if (code == OperationCode::kRead && !state.StopFlag && o.show_config) cli::PrintConfigEditor(wb);
+  if (code == OperationCode::kRead && !state.StopFlag && o.show_config)
+    cli::PrintConfigEditor(wb.chip, wb.config_block, wb.config, wb.LanguageFlag);
   reporter.Result(!state.StopFlag, state.status, state.differences);
   return exit_code;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/chip_setup.h"
+#include "cli/cli_reporter.h"
 #include "cli/project_access.h"
 #include "cli/serial_setup.h"
 #include "cli/stderr_notifier.h"
@@ -46,12 +47,6 @@ struct NewOptions {
 int Usage(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return cli::kExitUsage;
-}
-
-void ChooseLanguage(Workbench& wb, const std::string& lang) {
-  wb.LanguageFlag = lang == "zh"   ? kLanguageChinese
-                    : lang == "en" ? kLanguageEnglish
-                                   : LoadLanguage(ApplicationDir());
 }
 
 // The view's options for the chip, as a chip selection sets them, with what
@@ -129,7 +124,7 @@ std::size_t Utf8Length(const std::string& text) {
 int RunNew(cli::Context& ctx, const NewOptions& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   if (Utf8Length(o.description) > kDescriptionMaxChars) return Usage("--description: at most 49 characters");
   if (!cli::SelectChipByName(wb, o.chip, notifier)) return cli::kExitUsage;
   const std::optional<ProjectViewOptions> view = ViewOptionsFor(wb, o);

@@ -121,7 +121,7 @@ int RunProtectRegister(Workbench& wb, ProgrammerChannel& ch, const Options& o) {
 int Run(cli::Context& ctx, const Options& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   if (!cli::SelectChipByName(wb, o.chip, notifier)) return cli::kExitUsage;
   const std::uint8_t kind = wb.chip.config_kind;
   const SectorLayout* layout =

@@ -27,7 +27,7 @@ struct Options {
 int Run(cli::Context& ctx, const Options& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   cli::CliReporter reporter(o.json, MismatchChoice::kStop, false);
   auto refuse = [&](const std::string& text) {
     reporter.SetStatus(text, true);
@@ -35,7 +35,9 @@ int Run(cli::Context& ctx, const Options& o) {
     return cli::kExitFailed;
   };
 
-  if (cli::OpenChosenProgrammer(wb, notifier, 1, {}) == 1 && wb.programmers.IsOpen(1)) IdentifyProgrammer(wb);
+  if (cli::OpenChosenProgrammer(wb.programmers, wb.LanguageFlag, notifier, 1, {}) == 1 &&
+      wb.programmers.IsOpen(1))
+    IdentifyProgrammer(wb);
   const std::filesystem::path path = o.file.empty() ? UpdateFilePath() : std::filesystem::path(o.file);
   const UpdateReadResult read = PrepareFirmwareUpgrade(wb, path);
   if (!read.update) return refuse(read.message);

@@ -34,7 +34,7 @@ const char* OutcomeName(SelfTestOutcome outcome) {
 int RunSelfTestVerb(cli::Context& ctx, const SelfTestOptions& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   cli::CliReporter reporter(o.json, MismatchChoice::kStop, false);
   for (const std::string& line : SelfTestOpeningLines(wb.LanguageFlag)) {
     if (!line.empty()) reporter.Log(line);

@@ -22,16 +22,16 @@ constexpr Bilingual kOtherChip{
 
 }  // namespace
 
-bool LoadCliSerialSettings(Workbench& wb, const std::string& settings_file, Notifier& notifier) {
+bool LoadCliSerialSettings(ConfigFile& settings, const std::string& settings_file, Notifier& notifier) {
   if (!settings_file.empty()) {
     std::string error;
-    if (!ReadSerialSettingsFile(settings_file, wb.settings.serial, error)) {
+    if (!ReadSerialSettingsFile(settings_file, settings.serial, error)) {
       notifier.ShowMessage(error);
       return false;
     }
     return true;
   }
-  LoadConfig(ApplicationDir(), wb.settings);
+  LoadConfig(ApplicationDir(), settings);
   return true;
 }
 
@@ -59,7 +59,7 @@ int CheckProgramSerial(Workbench& wb, const ChipLocation& where, Notifier& notif
 
 int SetUpProgramSerial(Workbench& wb, const ChipLocation& where, const std::string& settings_file,
                        Notifier& notifier) {
-  if (!LoadCliSerialSettings(wb, settings_file, notifier)) return kExitFailed;
+  if (!LoadCliSerialSettings(wb.settings, settings_file, notifier)) return kExitFailed;
   if (const int checked = CheckProgramSerial(wb, where, notifier); checked != kExitOk) return checked;
   if (!settings_file.empty()) {
     wb.serials.settings_block_file = settings_file;

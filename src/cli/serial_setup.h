@@ -11,10 +11,10 @@
 
 namespace brenvo::cli {
 
-// Reads the settings into wb.settings.serial: from `settings_file` when it is
+// Reads the settings into settings.serial: from `settings_file` when it is
 // not empty, else from config.dat in the application directory. False after
 // telling why.
-bool LoadCliSerialSettings(Workbench& wb, const std::string& settings_file, Notifier& notifier);
+bool LoadCliSerialSettings(ConfigFile& settings, const std::string& settings_file, Notifier& notifier);
 
 // The checks of SetUpProgramSerial on the settings as they stand (a
 // project brings its own): enabled, made for the chip at `where`, valid.

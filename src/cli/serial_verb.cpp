@@ -108,10 +108,10 @@ std::span<const std::uint8_t> RegionBytes(Workbench& wb, const SerialRegion& r) 
 int Run(cli::Context& ctx, const Options& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   const std::int32_t lang = wb.LanguageFlag;
 
-  if (!cli::LoadCliSerialSettings(wb, o.settings_file, notifier)) return cli::kExitFailed;
+  if (!cli::LoadCliSerialSettings(wb.settings, o.settings_file, notifier)) return cli::kExitFailed;
   SerialSettings settings = wb.settings.serial;
   if (const auto bad = ApplyFields(o, settings)) return Usage(*bad);
 

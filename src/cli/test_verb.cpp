@@ -65,7 +65,7 @@ std::optional<SramTestChoice> ParseSramTests(const std::string& list) {
 int RunTest(cli::Context& ctx, const TestOptions& o) {
   Workbench& wb = ctx.workbench;
   cli::StderrNotifier notifier;
-  cli::ChooseLanguage(wb, o.lang);
+  wb.LanguageFlag = cli::ChooseLanguage(o.lang);
   if (!cli::SelectChipByName(wb, o.chip, notifier)) return cli::kExitUsage;
   const Tester tester = TesterFor(wb.chip);
   if (tester == Tester::kNone) {

@@ -15,20 +15,20 @@ std::string Choices(const VoltageList& list) {
 }
 
 // Finds the entry of list `id` whose text is `value` and stores it.
-int Choose(Workbench& wb, const char* option, int id, const std::string& value) {
+int Choose(SelectedChip& chip, const char* option, int id, const std::string& value) {
   if (value.empty()) return kExitOk;
-  for (const VoltageList& list : BuildVoltageOptions(wb.chip)) {
+  for (const VoltageList& list : BuildVoltageOptions(chip)) {
     if (list.id != id && !(id == kVppList && list.id == kVpp7List)) continue;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
       if (value == list.entries[i].text) {
-        ApplyVoltageChoice(list.id, static_cast<int>(i), wb.chip);
+        ApplyVoltageChoice(list.id, static_cast<int>(i), chip);
         return kExitOk;
       }
     }
     std::fprintf(stderr, "%s: one of %s\n", option, Choices(list).c_str());
     return kExitUsage;
   }
-  std::fprintf(stderr, "%s: %s offers no such choice\n", option, std::string(wb.chip.Name()).c_str());
+  std::fprintf(stderr, "%s: %s offers no such choice\n", option, std::string(chip.Name()).c_str());
   return kExitUsage;
 }
 
@@ -43,16 +43,16 @@ void AddVoltageChoiceOptions(CLI::App* cmd, VoltageChoiceOptions& o) {
                 "Protect the chip after programming (a logic chip's security fuse)");
 }
 
-int ApplyVoltageChoiceOptions(Workbench& wb, const VoltageChoiceOptions& o, OperationOptions& options) {
+int ApplyVoltageChoiceOptions(SelectedChip& chip, const VoltageChoiceOptions& o, OperationOptions& options) {
   for (const auto& [option, id, value] :
        {std::tuple{"--vpp", kVppList, &o.vpp}, std::tuple{"--vdd", kVddList, &o.vdd},
         std::tuple{"--vcc", kVccList, &o.vcc}, std::tuple{"--pulse", kPulseList, &o.pulse}}) {
-    if (const int rc = Choose(wb, option, id, *value); rc != kExitOk) return rc;
+    if (const int rc = Choose(chip, option, id, *value); rc != kExitOk) return rc;
   }
   if (o.protect_chip) {
-    if (!HasProtectChipOption(wb.chip)) {
+    if (!HasProtectChipOption(chip)) {
       std::fprintf(stderr, "--protect-chip: %s has no protect-chip option\n",
-                   std::string(wb.chip.Name()).c_str());
+                   std::string(chip.Name()).c_str());
       return kExitUsage;
     }
     options.encrypt_chip = true;

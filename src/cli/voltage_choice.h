@@ -18,9 +18,9 @@ struct VoltageChoiceOptions {
 };
 
 void AddVoltageChoiceOptions(CLI::App* cmd, VoltageChoiceOptions& o);
-// Applies the choices to wb.chip and the protect-chip option to `options`;
+// Applies the choices to `chip` and the protect-chip option to `options`;
 // kExitUsage (after printing which values the chip takes) for a value the
 // chip's list does not have or an option the chip does not offer.
-int ApplyVoltageChoiceOptions(Workbench& wb, const VoltageChoiceOptions& o, OperationOptions& options);
+int ApplyVoltageChoiceOptions(SelectedChip& chip, const VoltageChoiceOptions& o, OperationOptions& options);
 
 }  // namespace brenvo::cli
