@@ -71,24 +71,24 @@ void Run::BlankCheck() {
     t = Clock::now();
     if (ScanCode(texts::kBlankCheckingCode)) {
       r_.SetProgressPosition(0);
-      LogElapsed("Check CODE MEMORY empty......", t);
+      LogElapsed(steplog::kCheckCodeEmpty, t);
       Reopen();
     }
   }
   if (!stopped() && req_.areas.data && chip_.data_size != 0) {
     Status(T(texts::kBlankCheckingData));
     t = Clock::now();
-    if (ScanData()) LogElapsed("Check Data MEMORY empty......", t);
+    if (ScanData()) LogElapsed(steplog::kCheckDataEmpty, t);
   }
   if (!stopped() && req_.areas.extra && chip_.extra_size != 0) {
     Status(T(texts::kBlankCheckingUserRow));
     t = Clock::now();
-    if (ScanExtra(false)) LogElapsed("Check User Row empty......", t);
+    if (ScanExtra(false)) LogElapsed(steplog::kCheckUserRowEmpty, t);
   }
   if (!stopped() && req_.areas.user_id) {
     Status(T(texts::kBlankCheckingUserId));
     t = Clock::now();
-    if (ScanUserId()) LogElapsed("Check USER ID empty......", t);
+    if (ScanUserId()) LogElapsed(steplog::kCheckUserIdEmpty, t);
   }
   r_.SetProgressPosition(0);
   CloseTransaction(ch_, true);
@@ -118,7 +118,7 @@ void Run::Erase() {
   } else {
     Status(T(texts::kEraseOk));
   }
-  LogTime("Erase chip..Time: ", t);
+  LogTime(steplog::kEraseChipTime, t);
 }
 
 }  // namespace brenvo::operation_run

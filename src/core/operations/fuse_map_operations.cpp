@@ -44,7 +44,7 @@ void Run::FuseRead() {
         store(static_cast<std::uint32_t>(g->arch_fuses[i]), bits[i]);
     }
   }
-  LogElapsed("Read Fuse bits ......", t);
+  LogElapsed(steplog::kReadFuseBits, t);
   r_.SetProgressPosition(0);
   CloseTransaction(ch_);
   Status(stopped() ? stop_message_ : std::string(T(texts::kReadOk)));
@@ -119,10 +119,10 @@ void Run::FuseVerify(bool blank_check) {
   }
   if (stopped()) result = stop_message_;
   if (blank_check) {
-    LogElapsed("Check memory empty......", t);
+    LogElapsed(steplog::kCheckMemoryEmpty, t);
     r_.Log(stopped() ? "Check memory empty Stopped!" : "Check memory empty Successful!");
   } else {
-    LogElapsed("Verify memory ......", t);
+    LogElapsed(steplog::kVerifyMemory, t);
     r_.Log(stopped() ? "Verify Stopped!" : "Verify Successful!");
   }
   if (stopped()) r_.Beep();
@@ -153,7 +153,7 @@ void Run::FuseProgram() {
     if (got <= 0) {
       StopTransfer(texts::kErasing);
     } else {
-      LogElapsed("Erase chip ......", t);
+      LogElapsed(steplog::kEraseChip, t);
       Reopen();
     }
   }
@@ -176,7 +176,7 @@ void Run::FuseProgram() {
         if (stopped()) break;
       }
       r_.SetProgressPosition(0);
-      LogElapsed("Check memory empty......", t);
+      LogElapsed(steplog::kCheckMemoryEmpty, t);
       if (!stopped()) Reopen();
     }
     if (!stopped()) {
@@ -199,7 +199,7 @@ void Run::FuseProgram() {
       }
       if (!stopped()) {
         r_.SetProgressPosition(0);
-        LogElapsed("Programing memory ......", t);
+        LogElapsed(steplog::kProgramMemory, t);
         if (Reopen() && o.verify_after) {
           Status(T(texts::kVerifyingCode));
           t = Clock::now();
@@ -219,7 +219,7 @@ void Run::FuseProgram() {
             }
             if (stopped()) break;
           }
-          LogElapsed("Verify memory ......", t);
+          LogElapsed(steplog::kVerifyMemory, t);
           r_.SetProgressPosition(0);
         }
       }
@@ -231,7 +231,7 @@ void Run::FuseProgram() {
     if (Exchange(EncodeWriteLock(Cmd(), {}), 0) < 0) {
       StopTransfer(texts::kProgrammingLock);
     } else {
-      LogElapsed("Programming Lock bit ......", t);
+      LogElapsed(steplog::kProgramLockBit, t);
     }
   }
   CloseAfterWrite();

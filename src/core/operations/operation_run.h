@@ -18,6 +18,7 @@
 #include "core/operations/chip_operations.h"
 #include "core/operations/compare.h"
 #include "core/operations/operation_texts.h"
+#include "core/operations/step_log_texts.h"
 #include "core/serials/serial_program_steps.h"
 #include "core/testers/logic/logic_tester.h"
 #include "core/testers/sram/sram_test.h"
@@ -104,11 +105,11 @@ class Run {
     }
   }
 
-  void LogTime(const char* lead, Clock::time_point since) {
-    r_.Log(Format("%s%dms", lead, ElapsedMs(since)));
+  void LogTime(const Bilingual& lead, Clock::time_point since) {
+    r_.Log(Format("%s%dms", T(lead), ElapsedMs(since)));
   }
-  void LogElapsed(const char* lead, Clock::time_point since) {
-    r_.Log(std::string(lead) + Format("......Elapsed time: %dms", ElapsedMs(since)));
+  void LogElapsed(const Bilingual& lead, Clock::time_point since) {
+    r_.Log(Format("%s%s%dms", T(lead), T(steplog::kElapsedTail), ElapsedMs(since)));
   }
 
   // One exchange: send `length` command bytes, then read a reply of up to

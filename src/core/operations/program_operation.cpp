@@ -18,7 +18,7 @@ bool Run::EraseForProgram() {
     StopTransfer(texts::kErasing);
     return false;
   }
-  LogTime("Erase chip..Time: ", t);
+  LogTime(steplog::kEraseChipTime, t);
   return Reopen();
 }
 
@@ -26,25 +26,25 @@ bool Run::BlankCheckForProgram() {
   Clock::time_point t = Clock::now();
   Status(T(texts::kBlankCheckingCode));
   if (!ScanCode(texts::kBlankCheckingCode)) return false;
-  LogElapsed("Check CODE MEMORY empty......", t);
+  LogElapsed(steplog::kCheckCodeEmpty, t);
   if (req_.areas.data && chip_.data_size != 0) {
     if (!Reopen()) return false;
     Status(T(texts::kBlankCheckingData));
     t = Clock::now();
     if (!ScanData()) return false;
-    LogElapsed("Check Data MEMORY empty......", t);
+    LogElapsed(steplog::kCheckDataEmpty, t);
   }
   if (req_.areas.extra && chip_.extra_size != 0 && (chip_.flags & chip_flags::kNoExtraReadBack) == 0) {
     Status(T(texts::kBlankCheckingUserRow));
     t = Clock::now();
     if (!ScanExtra(true)) return false;
-    LogElapsed("Check User Row empty......", t);
+    LogElapsed(steplog::kCheckUserRowEmpty, t);
   }
   if (req_.areas.user_id) {
     Status(T(texts::kBlankCheckingUserId));
     t = Clock::now();
     if (!ScanUserId()) return false;
-    LogElapsed("Check USER ID empty......", t);
+    LogElapsed(steplog::kCheckUserIdEmpty, t);
   }
   return Reopen();
 }
@@ -112,7 +112,7 @@ void Run::ProgramCode() {
     }
   }
   r_.SetProgressPosition(0);
-  LogTime("Programme Code..Time: ", t);
+  LogTime(steplog::kProgramCodeTime, t);
   if (!Reopen()) return;
   if (req_.options.verify_after) {
     Status(T(texts::kVerifyingCode));
@@ -130,7 +130,7 @@ void Run::ProgramCode() {
                      return true;
                    });
     if (stopped()) return;
-    LogTime("Verify Code...Time: ", t);
+    LogTime(steplog::kVerifyCodeTime, t);
     r_.SetProgressPosition(0);
   }
   ChipReset();
@@ -155,7 +155,7 @@ void Run::ProgramData() {
     if (stopped()) return;
   }
   r_.SetProgressPosition(0);
-  LogTime("Programme Data..Time: ", t);
+  LogTime(steplog::kProgramDataTime, t);
   if (!req_.options.verify_after) return;
   if (!Reopen()) return;
   Status(T(texts::kVerifyingData));
@@ -173,7 +173,7 @@ void Run::ProgramData() {
                    return true;
                  });
   if (stopped()) return;
-  LogTime("Verify Data...Time: ", t);
+  LogTime(steplog::kVerifyDataTime, t);
   r_.SetProgressPosition(0);
 }
 
@@ -199,7 +199,7 @@ void Run::ProgramExtra() {
     }
     if (stopped()) return;
   }
-  LogElapsed("Programming User row......", t);
+  LogElapsed(steplog::kProgramUserRow, t);
   if (!req_.options.verify_after || (chip_.flags & chip_flags::kNoExtraReadBack) != 0) return;
   Status(T(texts::kVerifyingUserRow));
   t = Clock::now();
@@ -218,7 +218,7 @@ void Run::ProgramExtra() {
       return;
     }
   }
-  LogElapsed("Verify User row ......", t);
+  LogElapsed(steplog::kVerifyUserRow, t);
 }
 
 void Run::ProgramUserId() {
@@ -228,7 +228,7 @@ void Run::ProgramUserId() {
     StopTransfer(texts::kProgrammingUserId);
     return;
   }
-  LogElapsed("Programming User ID......", t);
+  LogElapsed(steplog::kProgramUserId, t);
   if (!req_.options.verify_after) return;
   Status(T(texts::kVerifyingUserId));
   t = Clock::now();
@@ -242,7 +242,7 @@ void Run::ProgramUserId() {
     Stop(message, false);
     return;
   }
-  LogElapsed("Verify USER ID ......", t);
+  LogElapsed(steplog::kVerifyUserId, t);
 }
 
 void Run::ProgramConfig() {
@@ -253,7 +253,7 @@ void Run::ProgramConfig() {
     StopTransfer(texts::kProgrammingConfig);
     return;
   }
-  LogTime("Programme Cfg..Time: ", t);
+  LogTime(steplog::kProgramCfgTime, t);
   if (!req_.options.verify_after || (chip_.flags & chip_flags::kNoConfigReadBack) != 0) return;
   Status(T(texts::kVerifyingConfig));
   t = Clock::now();
@@ -269,7 +269,7 @@ void Run::ProgramConfig() {
     Stop(message, false);
     return;
   }
-  LogTime("Verify Cfg...Time: ", t);
+  LogTime(steplog::kVerifyCfgTime, t);
 }
 
 void Run::ProgramLock() {
@@ -279,7 +279,7 @@ void Run::ProgramLock() {
     StopTransfer(texts::kProgrammingLock);
     return;
   }
-  LogElapsed("Programming Lock bits......", t);
+  LogElapsed(steplog::kProgramLockBits, t);
   if (!req_.options.verify_after || (chip_.flags & chip_flags::kNoLockReadBack) != 0) return;
   Status(T(texts::kVerifyingLock));
   t = Clock::now();
@@ -293,7 +293,7 @@ void Run::ProgramLock() {
     Stop(message, false);
     return;
   }
-  LogElapsed("Verify Lock bits...", t);
+  LogElapsed(steplog::kVerifyLockBitsAfterProgram, t);
 }
 
 void Run::Program() {

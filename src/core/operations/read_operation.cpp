@@ -18,7 +18,7 @@ void Run::Read() {
                                    });
     if (ok) {
       r_.SetProgressPosition(0);
-      LogTime("Read Code...Time: ", t);
+      LogTime(steplog::kReadCodeTime, t);
       Reopen();
     }
   }
@@ -35,7 +35,7 @@ void Run::Read() {
                          return true;
                        })) {
       r_.SetProgressPosition(0);
-      LogTime("Read Data...Time: ", t);
+      LogTime(steplog::kReadDataTime, t);
     }
   }
   std::span<const std::uint8_t> payload;
@@ -48,7 +48,7 @@ void Run::Read() {
       // The payload goes to the start of the configuration block.
       std::copy_n(payload.begin(), std::min(payload.size(), kConfigBlockSize),
                   wb_.config_block.bytes.begin());
-      LogTime("Read Cfg...Time: ", t);
+      LogTime(steplog::kReadCfgTime, t);
     }
   }
   if (!stopped() && req_.areas.user_id) {
@@ -57,7 +57,7 @@ void Run::Read() {
     if (ReadRegister(EncodeReadUserId(Cmd()), kRegisterReplySize, texts::kReadingUserId, payload)) {
       std::copy_n(payload.begin(), std::min<std::size_t>(payload.size(), 32),
                   wb_.config_block.user_id().begin());
-      LogElapsed("Read USER ID ......", t);
+      LogElapsed(steplog::kReadUserId, t);
     }
   }
   if (!stopped() && req_.areas.lock) {
@@ -66,7 +66,7 @@ void Run::Read() {
     if (ReadRegister(EncodeReadLock(Cmd()), kRegisterReplySize, texts::kReadingLock, payload)) {
       std::copy_n(payload.begin(), std::min<std::size_t>(payload.size(), 32),
                   wb_.config_block.lock().begin());
-      LogElapsed("Read Lock bits ......", t);
+      LogElapsed(steplog::kReadLockBits, t);
     }
   }
   if (!stopped() && req_.areas.extra && chip_.extra_size != 0) {
@@ -78,7 +78,7 @@ void Run::Read() {
       StopTransfer(texts::kReadingUserRow);
     } else {
       CopyInto(Extra(), 0, Reply(got));
-      LogElapsed("Read User row ......", t);
+      LogElapsed(steplog::kReadUserRow, t);
     }
   }
   CloseTransaction(ch_);

@@ -29,7 +29,7 @@ void Run::Verify() {
                      return !user_stop;  // a stop by the user ends the comparisons; the count is the result
                    });
     if (!stopped() && !user_stop) {
-      LogTime("Verify Code...Time: ", t);
+      LogTime(steplog::kVerifyCodeTime, t);
       ChipReset();
     }
   }
@@ -47,7 +47,7 @@ void Run::Verify() {
                      return !user_stop;
                    });
     if (!stopped() && !user_stop) {
-      LogTime("Verify Data...Time: ", t);
+      LogTime(steplog::kVerifyDataTime, t);
       r_.SetProgressPosition(0);
     }
   }
@@ -66,7 +66,7 @@ void Run::Verify() {
       const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(got), chip_.extra_size - offset);
       compare(Window(Extra(), offset, n), Reply(static_cast<int>(n)), AreaKind::kExtra, offset, marks);
     }
-    if (!stopped() && !user_stop) LogElapsed("Verify User row ......", t);
+    if (!stopped() && !user_stop) LogElapsed(steplog::kVerifyUserRow, t);
   }
   if (!stopped() && !user_stop && req_.areas.config) {
     Status(T(texts::kVerifyingConfig));
@@ -77,7 +77,7 @@ void Run::Verify() {
       const auto config = wb_.config_block.config();
       const std::size_t n = std::min(payload.size(), config.size());
       compare(std::span<const std::uint8_t>(config.data(), n), payload.first(n), AreaKind::kConfig, 0, {});
-      if (!user_stop) LogTime("Verify Cfg...Time: ", t);
+      if (!user_stop) LogTime(steplog::kVerifyCfgTime, t);
     }
   }
   if (!stopped() && !user_stop && req_.areas.user_id) {
@@ -87,7 +87,7 @@ void Run::Verify() {
       const auto user_id = wb_.config_block.user_id();
       const std::size_t n = std::min(payload.size(), user_id.size());
       compare(std::span<const std::uint8_t>(user_id.data(), n), payload.first(n), AreaKind::kUserId, 0, {});
-      if (!user_stop) LogElapsed("Verify USER ID ......", t);
+      if (!user_stop) LogElapsed(steplog::kVerifyUserId, t);
     }
   }
   if (!stopped() && !user_stop && req_.areas.lock) {
@@ -97,7 +97,7 @@ void Run::Verify() {
       const auto lock = wb_.config_block.lock();
       const std::size_t n = std::min(payload.size(), lock.size());
       compare(std::span<const std::uint8_t>(lock.data(), n), payload.first(n), AreaKind::kLock, 0, {});
-      if (!user_stop) LogElapsed("Verify Lock bits ......", t);
+      if (!user_stop) LogElapsed(steplog::kVerifyLockBits, t);
     }
   }
   CloseTransaction(ch_, true);

@@ -233,6 +233,31 @@ TEST(ChipOperations, ReadOfAnOddSizeUsesARemainderBlockAndProgressReachesTheEnd)
   EXPECT_TRUE(std::is_sorted(p.begin() + 1, top + 1));
 }
 
+TEST(ChipOperations, TimingLinesFollowTheLanguage) {
+  struct Case {
+    std::int32_t language;
+    OperationCode code;
+    std::string_view lead;  // followed by the milliseconds and "ms"
+  };
+  const Case cases[] = {
+      {kLanguageEnglish, OperationCode::kRead, "Read Code...Time: "},
+      {kLanguageChinese, OperationCode::kRead, "读取程序存储器...用时："},
+      {kLanguageEnglish, OperationCode::kBlankCheck, "Check CODE MEMORY empty............Elapsed time: "},
+      {kLanguageChinese, OperationCode::kBlankCheck, "程序存储器查空............用时："},
+  };
+  for (const Case& c : cases) {
+    Bench b(ChipNamed("AT28C256"));
+    b.wb.LanguageFlag = c.language;
+    ASSERT_TRUE(b.Run(c.code, AreaChoices{.code = true}));
+    const bool found = std::ranges::any_of(b.reporter.log, [&](std::string_view l) {
+      if (!l.starts_with(c.lead) || !l.ends_with("ms")) return false;
+      const std::string_view ms = l.substr(c.lead.size(), l.size() - c.lead.size() - 2);
+      return !ms.empty() && std::ranges::all_of(ms, [](char d) { return d >= '0' && d <= '9'; });
+    });
+    EXPECT_TRUE(found) << c.lead;
+  }
+}
+
 TEST(ChipOperations, VerifyCountsDifferencesAndAsksAsTheUserAnswers) {
   Bench b(ChipNamed("W25Q80DV"));
   ASSERT_TRUE(b.Run(OperationCode::kProgram));
