@@ -22,32 +22,33 @@ inline double BestSeconds(int runs, const std::function<void()>& work) {
   return best;
 }
 
-// A shell command's best wall time, or -1 when any run failed (the peer is
-// missing, say).
-inline double Command(int runs, const std::string& cmd) {
-  bool ok = true;
-  const double t =
-      BestSeconds(runs, [&] { ok = ok && std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; });
-  return ok ? t : -1;
-}
-
-// What a command costs in processor time (user + system, its children
-// included), the best of a few runs; -1 when a run failed. On a shared machine
-// this is steadier than the wall time.
-inline double CommandCpu(int runs, const std::string& cmd) {
+// A shell command's best wall time and best processor time (user + system,
+// its children included) over a few runs, in seconds; both -1 when any run
+// failed (the peer is missing, say). On a shared machine the processor time
+// is steadier than the wall time.
+struct CommandTimes {
+  double wall = -1;
+  double cpu = -1;
+};
+inline CommandTimes TimeCommand(int runs, const std::string& cmd) {
   auto children = [] {
     rusage u{};
     ::getrusage(RUSAGE_CHILDREN, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
   };
-  double best = 1e30;
+  CommandTimes best{1e30, 1e30};
   for (int i = 0; i < runs; ++i) {
-    const double before = children();
-    if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return -1;
-    best = std::min(best, children() - before);
+    const double cpu_before = children();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return {};
+    best.wall =
+        std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best.cpu = std::min(best.cpu, children() - cpu_before);
   }
   return best;
 }
+
+inline double Command(int runs, const std::string& cmd) { return TimeCommand(runs, cmd).wall; }
 
 }  // namespace brenvo::bench

@@ -24,8 +24,8 @@
 namespace fs = std::filesystem;
 using namespace brenvo;
 using brenvo::bench::BestSeconds;
-using brenvo::bench::Command;
-using brenvo::bench::CommandCpu;
+using brenvo::bench::CommandTimes;
+using brenvo::bench::TimeCommand;
 
 namespace {
 
@@ -89,20 +89,18 @@ int main() {
   const std::string cli = BRENVO_CLI_PATH;
   const std::string ours_cmd = cli + " load -c " BRENVO_BENCH_CHIP " " + hex + " --sum";
   const std::string theirs_cmd = "objcopy -I ihex -O binary " + hex + " " + (dir / "out.bin").string();
-  const double ours = Command(5, ours_cmd);
-  const double theirs = Command(3, theirs_cmd);
-  if (ours < 0) {
+  const CommandTimes ours = TimeCommand(5, ours_cmd);
+  const CommandTimes theirs = TimeCommand(3, theirs_cmd);
+  if (ours.wall < 0) {
     std::printf("%-36s failed (%s)\n", "brenvo-cli load 16 MiB HEX", cli.c_str());
-  } else if (theirs < 0) {
-    std::printf("%-36s %8.1f ms   objcopy: not available\n", "brenvo-cli load 16 MiB HEX", ours * 1e3);
+  } else if (theirs.wall < 0) {
+    std::printf("%-36s %8.1f ms   objcopy: not available\n", "brenvo-cli load 16 MiB HEX", ours.wall * 1e3);
   } else {
     std::printf("%-36s %8.1f ms   objcopy -I ihex -O binary %8.1f ms   ratio %5.2fx  (goal >= 5x)\n",
-                "brenvo-cli load 16 MiB HEX", ours * 1e3, theirs * 1e3, theirs / ours);
-    // The same in processor time, which other work on the machine disturbs less.
-    const double ours_cpu = CommandCpu(5, ours_cmd);
-    const double theirs_cpu = CommandCpu(3, theirs_cmd);
+                "brenvo-cli load 16 MiB HEX", ours.wall * 1e3, theirs.wall * 1e3, theirs.wall / ours.wall);
+    // The same runs in processor time, which other work on the machine disturbs less.
     std::printf("%-36s %8.1f ms   objcopy -I ihex -O binary %8.1f ms   ratio %5.2fx  (goal >= 5x)\n",
-                "  the same, processor time", ours_cpu * 1e3, theirs_cpu * 1e3, theirs_cpu / ours_cpu);
+                "  the same, processor time", ours.cpu * 1e3, theirs.cpu * 1e3, theirs.cpu / ours.cpu);
   }
   fs::remove_all(dir);
   return 0;

@@ -482,7 +482,7 @@ class HexEditingTest : public QObject {
 
     // Every BufferCommand recomputes the sum, whoever changed the bytes.
     c.Code()[0x800] = 0x00;
-    c.view->BufferCommand(129, 0);
+    c.view->BufferCommand(BufferViewCommand::kRedraw, 0);
     QCOMPARE(c.workbench.buffers.BufferSum, ComputeBufferSum(c.workbench));
   }
 

@@ -33,7 +33,7 @@ struct HexEditorState {
 struct EditResult {
   bool ok = false;      // false: the dialog stays open / nothing was done
   std::string message;  // shown to the user when not empty
-  // Byte index the view is to scroll to (BufferCommand 128).
+  // Byte index the view is to scroll to (the view's kShowAddress).
   std::optional<std::uint32_t> scroll_to;
 };
 

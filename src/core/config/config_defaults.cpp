@@ -4,6 +4,7 @@
 // the bytes it has (the catalogue self-check refuses such records).
 #include "core/config/config_defaults.h"
 
+#include "core/catalogue/config_kinds.h"
 #include "core/config/config_tables.h"
 #include "core/config/protection_values.h"
 
@@ -116,7 +117,7 @@ void ApplyConfigSelection(SelectedChip& chip, ConfigBlock& block, ConfigState& s
         state.ConfigWriteCount = state.ConfigUnitCount;
       }
       break;
-    case 5:
+    case config_kind::kProtectRegister:
       ApplyProtectRegisterDefaults(chip, block);
       break;
     case config_kind::kPic18:

@@ -3,6 +3,7 @@
 // `brenvo-cli info`.
 #include <string>
 
+#include "core/catalogue/config_kinds.h"
 #include "core/common/little_endian.h"
 #include "core/config/config_defaults.h"
 #include "core/config/config_model.h"
@@ -160,7 +161,7 @@ ConfigSummary BuildConfigSummary(const SelectedChip& chip, const ConfigBlock& bl
   const std::uint8_t lock = block.lock()[0];
   ConfigSummary s;
   switch (chip.config_kind) {
-    case 9:
+    case config_kind::kEncryptionNote:
       s.second = Pick2(
           lang,
           "1.加密表用于APP和ID。APP:0x00-0x0F "

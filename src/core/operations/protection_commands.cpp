@@ -106,9 +106,9 @@ ProtectionResult Finish(Workbench& wb, ProgrammerChannel& ch, bool ok, std::vect
 
 std::uint8_t SectorClearMode(std::uint8_t config_kind, bool mode_98401) {
   switch (config_kind) {
-    case 2:
+    case config_kind::kSectorProtect98401:
       return mode_98401 ? 0 : 1;
-    case 4:
+    case config_kind::kSectorProtectFull:
       return 2;
     default:
       return 0;

@@ -735,7 +735,8 @@ void CHexListCtrl::Paste() {
   // The start's row: bytes and words have 16 bytes a row, the fuse map 32.
   const std::uint32_t row = result.start / (unit_ == kUnitBits ? 32u : 16u);
   const bool visible = row >= top_row_ && row - top_row_ < static_cast<std::uint32_t>(VisibleRows());
-  Q_EMIT BufferCommandRequested(visible ? 129 : 128, result.start);
+  Q_EMIT BufferCommandRequested(visible ? BufferViewCommand::kRedraw : BufferViewCommand::kShowAddress,
+                                result.start);
 }
 
 }  // namespace brenvo::gui

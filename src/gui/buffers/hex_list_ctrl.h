@@ -31,6 +31,10 @@ class CHexCellEdit;
 class CCharCellEdit;
 enum class CellMove;
 
+// What the view does on a buffer command: blank every area, blank the shown
+// one, scroll to an address, or only redraw. Each also recomputes the sum.
+enum class BufferViewCommand : int { kClearAll, kClearShown, kShowAddress, kRedraw };
+
 struct BufferCell {
   std::uint8_t value = 0xFF;
   std::uint8_t mark = 0;  // bit 0 changed (red), bit 1 selected (grey)
@@ -108,7 +112,7 @@ class CHexListCtrl : public QWidget {
   // A typed cell changed BufferSum.
   void BufferSumChanged();
   // After a paste: 128 position on `address` and refill, 129 refill.
-  void BufferCommandRequested(int command, std::uint32_t address);
+  void BufferCommandRequested(BufferViewCommand command, std::uint32_t address);
   // A context-menu item or a shortcut: the view's OnCommand runs it.
   void CommandTriggered(int command_id);
   // A block was selected by dragging, or a click ended it (Copy's enabling).

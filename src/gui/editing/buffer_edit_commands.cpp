@@ -6,6 +6,7 @@
 #include "core/buffers/buffer_texts.h"
 #include "core/buffers/edit_commands.h"
 #include "core/shell/command_ids.h"
+#include "gui/buffers/hex_list_ctrl.h"
 #include "gui/editing/block_define_dlg.h"
 #include "gui/editing/fill_block_dlg.h"
 #include "gui/editing/find_dlg.h"
@@ -80,7 +81,7 @@ void CBufferEditCommands::Run(int command_id) {
 }
 
 void CBufferEditCommands::Position(std::uint32_t byte_index) {
-  view_->BufferCommand(128, byte_index);
+  view_->BufferCommand(BufferViewCommand::kShowAddress, byte_index);
   Q_EMIT CurrentAddressChanged(workbench_.hex_editor.CurrentAddress);
 }
 
@@ -96,7 +97,7 @@ void CBufferEditCommands::FindNext() {
     Position(*result.scroll_to);
   } else {
     // The earlier selection was cleared: redraw without it.
-    view_->BufferCommand(129, 0);
+    view_->BufferCommand(BufferViewCommand::kRedraw, 0);
   }
   if (!result.message.empty()) notifier_.ShowMessage(result.message);
 }
@@ -110,7 +111,7 @@ void CBufferEditCommands::GoTo() {
 void CBufferEditCommands::DefineBlock() {
   CBlockDefineDlg dialog(workbench_, workbench_.hex_editor, notifier_, view_);
   if (Exec(dialog) != QDialog::Accepted) return;
-  if (dialog.Result().scroll_to) view_->BufferCommand(128, *dialog.Result().scroll_to);
+  if (dialog.Result().scroll_to) view_->BufferCommand(BufferViewCommand::kShowAddress, *dialog.Result().scroll_to);
   Q_EMIT BlockSelectionChanged();
 }
 

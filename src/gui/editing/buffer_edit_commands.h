@@ -2,7 +2,7 @@
 // it: find, find next, go to, block define, fill block and save block as
 // text. The main view hands them the command ids; this object asks the
 // protected-project guard, opens the dialog, and asks the view to position
-// on the result (BufferCommand 128) or to refresh. None of them does
+// on the result (BufferViewCommand::kShowAddress) or to refresh. None of them does
 // anything for the configuration area, which has no hex view.
 #pragma once
 
@@ -53,7 +53,7 @@ class CBufferEditCommands : public QObject {
   void DefineBlock();
   void Fill();
   void SaveBlockText();
-  // BufferCommand 128 on a byte index, and the status bar's address.
+  // kShowAddress on a byte index, and the status bar's address.
   void Position(std::uint32_t byte_index);
 
   Workbench& workbench_;

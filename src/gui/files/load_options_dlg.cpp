@@ -65,7 +65,7 @@ CLoadOptionsDlg::CLoadOptionsDlg(Workbench& workbench, Notifier& notifier, std::
 }
 
 void CLoadOptionsDlg::BuildControls() {
-  setFixedSize(FormRect(QRect(0, 0, 470, 316), FormScale(font())).size());
+  SetFormFixedSize(this, 470, 316);
 
   auto* format = Place(new QGroupBox(this), kFormatGroupId, 10, 8, 200, 74);
   binary_ = Place(new QRadioButton(format), kBinaryId, 12, 22, 180, 22);

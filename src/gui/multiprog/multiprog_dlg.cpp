@@ -64,7 +64,7 @@ CMultiProgDlg::CMultiProgDlg(Workbench& workbench, MultiProgramShared& shared, N
                              const OperationOptions& options, QWidget* parent)
     : QDialog(parent), workbench_(workbench), shared_(shared), notifier_(notifier), options_(options) {
   setProperty(kControlIdProperty, kDialogId);
-  setFixedSize(FormRect(QRect(0, 0, kWidth, kHeight), FormScale(font())).size());
+  SetFormFixedSize(this, kWidth, kHeight);
   BuildControls();
   // Every slot programs its own copy of the buffers as they are now; the
   // dialog is modal, so the buffers cannot change while it is open.

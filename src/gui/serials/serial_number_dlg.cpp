@@ -122,7 +122,7 @@ W* CSerialNumberDlg::Create(W* widget, int id, int x, int y, int w, int h) {
 }
 
 void CSerialNumberDlg::BuildFixedControls() {
-  setFixedSize(FormRect(QRect(0, 0, 620, 410), FormScale(font())).size());
+  SetFormFixedSize(this, 620, 410);
   // A group box of four radios, numbered 0-3 in their button group.
   const auto radio_column = [this](int group_id, int y, const std::array<int, 4>& ids) {
     auto* group = WithId(new QGroupBox(this), group_id);

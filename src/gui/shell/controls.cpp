@@ -33,6 +33,10 @@ void SetFormGeometry(QWidget* widget, int x, int y, int w, int h) {
   widget->setGeometry(FormRect(QRect(x, y, w, h), FormScale(widget->font())));
 }
 
+void SetFormFixedSize(QWidget* form, int w, int h) {
+  form->setFixedSize(FormRect(QRect(0, 0, w, h), FormScale(form->font())).size());
+}
+
 int ControlId(const QObject* object) {
   const QVariant v = object->property(kControlIdProperty);
   return v.isValid() ? v.toInt() : 0;

@@ -31,6 +31,8 @@ double FormScale(const QFont& font);
 QRect FormRect(const QRect& design, double scale);
 // Places `widget` at a design rectangle, scaled for its font.
 void SetFormGeometry(QWidget* widget, int x, int y, int w, int h);
+// Fixes a form's size at its design size, scaled for its font.
+void SetFormFixedSize(QWidget* form, int w, int h);
 
 // Registers the icons; every window that shows one calls it first.
 void EnsureResources();

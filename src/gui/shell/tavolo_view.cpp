@@ -581,18 +581,18 @@ void CTavoloView::UserIdChanged() {
   summary_panes_->SetTexts(Qs(summaries.first), Qs(summaries.second));
 }
 
-void CTavoloView::BufferCommand(int command, std::uint32_t address) {
+void CTavoloView::BufferCommand(BufferViewCommand command, std::uint32_t address) {
   switch (command) {
-    case 0:
+    case BufferViewCommand::kClearAll:
       ClearAllBuffers(workbench_);
       break;
-    case 1:
+    case BufferViewCommand::kClearShown:
       ClearShownArea();
       break;
-    case 128:
+    case BufferViewCommand::kShowAddress:
       PositionOnAddress(active_area_, address);
       break;
-    default:
+    case BufferViewCommand::kRedraw:
       break;
   }
   // The sum is recomputed whoever changed the bytes, so the field never

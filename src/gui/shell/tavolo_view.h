@@ -39,6 +39,7 @@ class CSummaryPanes;
 class CVoltageOptions;
 class ProtectionPanel;
 class CHexListCtrl;
+enum class BufferViewCommand : int;
 class CProjectCommands;
 
 class CTavoloView : public QWidget {
@@ -132,7 +133,7 @@ class CTavoloView : public QWidget {
   // area 0 code, 1 data, 2 extra.
   void ShowBufferPosition(int area, std::uint32_t address);
   // 0 clear all buffers, 1 clear the active area, 128 position on `address`, 129 refill.
-  void BufferCommand(int command, std::uint32_t address);
+  void BufferCommand(BufferViewCommand command, std::uint32_t address);
   // After an automatically numbered chip: the open project keeps the serial settings.
   void SaveProjectSerial();
 

@@ -117,7 +117,7 @@ CFlashDetectDlg::CFlashDetectDlg(Workbench& workbench, const Catalogue* catalogu
       notifier_(notifier),
       index_path_(std::move(index_path)) {
   WithId(static_cast<QWidget*>(this), kDialogId);
-  setFixedSize(FormRect(QRect(0, 0, 480, 330), FormScale(font())).size());
+  SetFormFixedSize(this, 480, 330);
   const auto place = [this](auto* widget, int id, int x, int y, int w, int h) {
     WithId(widget, id);
     SetFormGeometry(widget, x, y, w, h);
