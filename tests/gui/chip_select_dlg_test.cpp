@@ -53,12 +53,13 @@ class ChipSelectDlgTest : public QObject {
     state.mfc_position = 1;
     state.chip_position = 1;
     CChipSelectDlg dialog(&catalogue, state, 0);
-    QCOMPARE(Items(List(&dialog, 1219)), (QStringList{"ATMEL", "WINBOND", "TI"}));
-    QCOMPARE(List(&dialog, 1219)->currentRow(), 1);
-    QCOMPARE(Items(List(&dialog, 1220)), (QStringList{"W27C512", "W25Q80"}));
-    QCOMPARE(List(&dialog, 1220)->currentRow(), 1);
-    QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, 1229))->text(), QString("WINBOND Corporation"));
-    QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, 1230))->text(), QString("6"));
+    QCOMPARE(Items(List(&dialog, CChipSelectDlg::kMfcListId)), (QStringList{"ATMEL", "WINBOND", "TI"}));
+    QCOMPARE(List(&dialog, CChipSelectDlg::kMfcListId)->currentRow(), 1);
+    QCOMPARE(Items(List(&dialog, CChipSelectDlg::kChipListId)), (QStringList{"W27C512", "W25Q80"}));
+    QCOMPARE(List(&dialog, CChipSelectDlg::kChipListId)->currentRow(), 1);
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, CChipSelectDlg::kFullNameId))->text(),
+             QString("WINBOND Corporation"));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, CChipSelectDlg::kTotalId))->text(), QString("6"));
     QCOMPARE(dialog.windowTitle(), QString("Select Device"));
   }
 
@@ -71,11 +72,11 @@ class ChipSelectDlgTest : public QObject {
     dialog.PreselectChip(1, 1);  // WINBOND W25Q80, not the remembered positions
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(List(&dialog, 1219)->currentRow(), 1);
-    QCOMPARE(List(&dialog, 1220)->currentItem()->text(), QString("W25Q80"));
-    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, 1033));
+    QCOMPARE(List(&dialog, CChipSelectDlg::kMfcListId)->currentRow(), 1);
+    QCOMPARE(List(&dialog, CChipSelectDlg::kChipListId)->currentItem()->text(), QString("W25Q80"));
+    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, CChipSelectDlg::kSearchId));
     QCOMPARE(dialog.focusWidget(), search);
-    auto* total = qobject_cast<QLabel*>(FindControl(&dialog, 1230));
+    auto* total = qobject_cast<QLabel*>(FindControl(&dialog, CChipSelectDlg::kTotalId));
     QCOMPARE(total->text(), QString("6"));
     QTest::keyClicks(search, "W2");
     QCOMPARE(total->text(), QString("2"));
@@ -88,23 +89,23 @@ class ChipSelectDlgTest : public QObject {
     FakeCatalogue catalogue = SmallCatalogue();
     ChipDialogState state;
     CChipSelectDlg dialog(&catalogue, state, 0);
-    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, 1033));
+    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, CChipSelectDlg::kSearchId));
     catalogue.searched_texts.clear();
     QTest::keyClicks(search, "W 2 5");
     // One refill per keystroke, each with the blanks taken out.
     QCOMPARE(catalogue.searched_texts.size(), std::size_t{5});
     QCOMPARE(catalogue.searched_texts.back(), std::string("W25"));
-    QCOMPARE(Items(List(&dialog, 1219)), QStringList{"WINBOND"});
-    QCOMPARE(Items(List(&dialog, 1220)), QStringList{"W25Q80"});
+    QCOMPARE(Items(List(&dialog, CChipSelectDlg::kMfcListId)), QStringList{"WINBOND"});
+    QCOMPARE(Items(List(&dialog, CChipSelectDlg::kChipListId)), QStringList{"W25Q80"});
     // The working copy keeps the text as typed.
     QCOMPARE(QString(dialog.WorkingState().search_text.data()), QString("W 2 5"));
 
     // No match: both lists empty, no manufacturer name, the default picture.
     QTest::keyClicks(search, "ZZ");
-    QCOMPARE(List(&dialog, 1219)->count(), 0);
-    QCOMPARE(List(&dialog, 1220)->count(), 0);
-    QVERIFY(qobject_cast<QLabel*>(FindControl(&dialog, 1229))->text().isEmpty());
-    QVERIFY(!qobject_cast<QLabel*>(FindControl(&dialog, 1228))->pixmap().isNull());
+    QCOMPARE(List(&dialog, CChipSelectDlg::kMfcListId)->count(), 0);
+    QCOMPARE(List(&dialog, CChipSelectDlg::kChipListId)->count(), 0);
+    QVERIFY(qobject_cast<QLabel*>(FindControl(&dialog, CChipSelectDlg::kFullNameId))->text().isEmpty());
+    QVERIFY(!qobject_cast<QLabel*>(FindControl(&dialog, CChipSelectDlg::kLogoId))->pixmap().isNull());
   }
 
   void TypeFilterResetsToTheFirstManufacturerAndChip() {
@@ -116,10 +117,10 @@ class ChipSelectDlgTest : public QObject {
     qobject_cast<QAbstractButton*>(FindControl(&dialog, CChipSelectDlg::kFirstTypeId + 1))
         ->click();  // ROM/FLASH/NVRAM
     QCOMPARE(dialog.WorkingState().type_filter, 1);
-    QCOMPARE(Items(List(&dialog, 1219)), (QStringList{"ATMEL", "WINBOND"}));
-    QCOMPARE(List(&dialog, 1219)->currentRow(), 0);
-    QCOMPARE(Items(List(&dialog, 1220)), QStringList{"AT28C256"});
-    QCOMPARE(List(&dialog, 1220)->currentRow(), 0);
+    QCOMPARE(Items(List(&dialog, CChipSelectDlg::kMfcListId)), (QStringList{"ATMEL", "WINBOND"}));
+    QCOMPARE(List(&dialog, CChipSelectDlg::kMfcListId)->currentRow(), 0);
+    QCOMPARE(Items(List(&dialog, CChipSelectDlg::kChipListId)), QStringList{"AT28C256"});
+    QCOMPARE(List(&dialog, CChipSelectDlg::kChipListId)->currentRow(), 0);
   }
 
   void CancelKeepsThePreviousState() {
@@ -132,9 +133,9 @@ class ChipSelectDlgTest : public QObject {
     const auto before = brenvo::EncodeChipDialogState(state);
     {
       CChipSelectDlg dialog(&catalogue, state, 0);
-      qobject_cast<QAbstractButton*>(FindControl(&dialog, 1222))->click();
-      QTest::keyClicks(qobject_cast<QLineEdit*>(FindControl(&dialog, 1033)), "W");
-      qobject_cast<QAbstractButton*>(FindControl(&dialog, 2))->click();
+      qobject_cast<QAbstractButton*>(FindControl(&dialog, CChipSelectDlg::kFirstTypeId))->click();
+      QTest::keyClicks(qobject_cast<QLineEdit*>(FindControl(&dialog, CChipSelectDlg::kSearchId)), "W");
+      qobject_cast<QAbstractButton*>(FindControl(&dialog, CChipSelectDlg::kCancelId))->click();
       QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
     QCOMPARE(brenvo::EncodeChipDialogState(state), before);
@@ -144,10 +145,10 @@ class ChipSelectDlgTest : public QObject {
     FakeCatalogue catalogue = SmallCatalogue();
     ChipDialogState state;
     CChipSelectDlg dialog(&catalogue, state, 0);
-    auto* select = qobject_cast<QAbstractButton*>(FindControl(&dialog, 1));
+    auto* select = qobject_cast<QAbstractButton*>(FindControl(&dialog, CChipSelectDlg::kSelectId));
 
     // An empty chip list: Select does nothing and the dialog stays open.
-    QTest::keyClicks(qobject_cast<QLineEdit*>(FindControl(&dialog, 1033)), "nothing");
+    QTest::keyClicks(qobject_cast<QLineEdit*>(FindControl(&dialog, CChipSelectDlg::kSearchId)), "nothing");
     dialog.show();
     select->click();
     QVERIFY(dialog.isVisible());
@@ -155,7 +156,7 @@ class ChipSelectDlgTest : public QObject {
     QCOMPARE(state.search_text[0], '\0');
 
     // A real choice: the manufacturer and chip indexes and the dialog's state.
-    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, 1033));
+    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, CChipSelectDlg::kSearchId));
     search->clear();
     QTest::keyClicks(search, "512");
     select->click();
@@ -170,10 +171,11 @@ class ChipSelectDlgTest : public QObject {
     state.chip_index = 7;
     CChipSelectDlg dialog(nullptr, state, 1);
     dialog.show();
-    qobject_cast<QAbstractButton*>(FindControl(&dialog, 1))->click();
+    qobject_cast<QAbstractButton*>(FindControl(&dialog, CChipSelectDlg::kSelectId))->click();
     QVERIFY(dialog.isVisible());
     QCOMPARE(state.chip_index, 7);
-    QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, 1232))->text(), QString::fromUtf8("芯片总数:"));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(&dialog, CChipSelectDlg::kTotalLabelId))->text(),
+             QString::fromUtf8("芯片总数:"));
   }
 
   void LongChineseSearchTextStaysValidInTheStateBlock() {
@@ -182,7 +184,7 @@ class ChipSelectDlgTest : public QObject {
     CChipSelectDlg dialog(&catalogue, state, 1);
     // 60 three-byte characters are 180 bytes: the block keeps whole
     // characters within its 99 bytes and stays terminated.
-    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, 1033));
+    auto* search = qobject_cast<QLineEdit*>(FindControl(&dialog, CChipSelectDlg::kSearchId));
     for (int i = 0; i < 60; ++i) {
       QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x82AF)));
       QApplication::sendEvent(search, &key);

@@ -26,6 +26,7 @@
 #include "gui/shell/controls.h"
 #include "gui/shell/main_frame.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -337,7 +338,7 @@ class ConnectionDlgTest : public QObject {
 
     QString title;
     OnNextModal([&](QWidget* modal) { title = modal ? modal->windowTitle() : QString(); });
-    QTest::mouseClick(FindControl(frame.View(), 1111), Qt::LeftButton);
+    QTest::mouseClick(FindControl(frame.View(), view_ids::kPicture), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Socket position for  AM29LV160"));
 
     // The adapter picture from the operation dialog, modal over it.

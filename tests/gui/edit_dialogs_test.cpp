@@ -24,12 +24,14 @@
 #include "gui/buffers/hex_list_ctrl.h"
 #include "gui/editing/block_define_dlg.h"
 #include "gui/editing/buffer_edit_commands.h"
+#include "gui/editing/edit_dialog_frame.h"
 #include "gui/editing/fill_block_dlg.h"
 #include "gui/editing/find_dlg.h"
 #include "gui/editing/goto_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/main_frame.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -57,7 +59,7 @@ void Type(QDialog& dialog, int id, const QString& text) {
   QTest::keyClicks(edit, text);
 }
 
-void ClickOk(QDialog& dialog) { QTest::mouseClick(Control(&dialog, 1), Qt::LeftButton); }
+void ClickOk(QDialog& dialog) { QTest::mouseClick(Control(&dialog, kOkButtonId), Qt::LeftButton); }
 
 // Types a file name (in the dialog's folder) into Qt's own file dialog and
 // clicks its Save button; the name completer's pop-up is closed first, as a
@@ -72,7 +74,7 @@ void ChooseFile(QDialog& dialog, const QString& path) {
   QVERIFY(buttons != nullptr);
   QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
 }
-void ClickCancel(QDialog& dialog) { QTest::mouseClick(Control(&dialog, 2), Qt::LeftButton); }
+void ClickCancel(QDialog& dialog) { QTest::mouseClick(Control(&dialog, kCancelButtonId), Qt::LeftButton); }
 
 struct Fixture {
   QTemporaryDir dir;
@@ -287,7 +289,7 @@ class EditDialogsTest : public QObject {
     QCOMPARE(head, (std::vector<std::uint8_t>{0x56, 0x34, 0x12, 0x56, 0x34, 0x12, 0xFF}));
     QCOMPARE(std::count(f.CodeMarks(), f.CodeMarks() + 0x2000, 0), std::ptrdiff_t{0x2000});
     QCOMPARE(f.workbench.buffers.BufferSum, ComputeBufferSum(f.workbench.buffers, f.workbench.chip));
-    QCOMPARE(Control<QLabel>(f.view.get(), 1124)->text(),
+    QCOMPARE(Control<QLabel>(f.view.get(), view_ids::kChecksumText)->text(),
              Qs(FormatBufferSum(ComputeBufferSum(f.workbench.buffers, f.workbench.chip))));
   }
 
@@ -477,8 +479,8 @@ class EditDialogsTest : public QObject {
     f.workbench.LanguageFlag = kLanguageChinese;
     f.drivers.push_back([](QDialog& d) {
       QTEST(d.windowTitle(), "title");
-      QCOMPARE(Control<QAbstractButton>(&d, 1)->text(), QStringLiteral("确定"));
-      QCOMPARE(Control<QAbstractButton>(&d, 2)->text(), QStringLiteral("取消"));
+      QCOMPARE(Control<QAbstractButton>(&d, kOkButtonId)->text(), QStringLiteral("确定"));
+      QCOMPARE(Control<QAbstractButton>(&d, kCancelButtonId)->text(), QStringLiteral("取消"));
       ClickCancel(d);
     });
     f.view->OnCommand(command);

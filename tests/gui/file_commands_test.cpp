@@ -38,6 +38,7 @@
 #include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -122,7 +123,7 @@ struct ViewBench {
   }
   void Select(const SelectedChip& chip) { test::SelectInView(*view, wb, catalogue, chip); }
   CFileCommands* files() const { return view->FileCommands(); }
-  QString ChecksumShown() const { return Control<QLabel>(view.get(), 1124)->text(); }
+  QString ChecksumShown() const { return Control<QLabel>(view.get(), view_ids::kChecksumText)->text(); }
 
   Workbench& wb;
   RecordingNotifier& notifier;

@@ -27,6 +27,7 @@
 #include "gui/buffers/hex_list_ctrl.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -84,7 +85,9 @@ struct Fixture {
     QTest::keyClick(target, key, modifiers);
   }
   void Type(const char* keys) { QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(keys)); }
-  QString ChecksumField() const { return qobject_cast<QLabel*>(FindControl(view.get(), 1124))->text(); }
+  QString ChecksumField() const {
+    return qobject_cast<QLabel*>(FindControl(view.get(), view_ids::kChecksumText))->text();
+  }
   // The editor sits over the given visible row and column.
   bool HexOver(int row, int column) const {
     return HexShown() && List()->CellRect(row, column).contains(Hex()->geometry().center());
@@ -316,7 +319,7 @@ class HexEditingTest : public QObject {
     // So does the focus going elsewhere.
     f.Click(0, 1);
     QVERIFY(f.HexShown());
-    FindControl(f.view.get(), 1030)->setFocus();  // the chip button
+    FindControl(f.view.get(), view_ids::kChipButton)->setFocus();  // the chip button
     QVERIFY(!f.HexShown());
 
     // The last cell of a 64-byte data area: Enter hides the editor.

@@ -23,6 +23,7 @@
 #include "gui/shell/controls.h"
 #include "gui/shell/frame_texts.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -112,7 +113,7 @@ class MainFrameTest : public QObject {
     QVERIFY(!f.frame->Command(cmd::kChineseCommand)->isChecked());
     QVERIFY(f.frame->EnglishToolBar()->isVisibleTo(f.frame.get()));
     QVERIFY(!f.frame->ChineseToolBar()->isVisibleTo(f.frame.get()));
-    QCOMPARE(f.WidgetText(1031), QString("Erase before programming"));
+    QCOMPARE(f.WidgetText(view_ids::kErase), QString("Erase before programming"));
 
     f.frame->Command(cmd::kChineseCommand)->trigger();
     QCOMPARE(f.workbench.LanguageFlag, kLanguageChinese);
@@ -128,14 +129,14 @@ class MainFrameTest : public QObject {
     QVERIFY(!f.frame->EnglishToolBar()->isVisibleTo(f.frame.get()));
     QCOMPARE(f.frame->Command(cmd::kProgram)->toolTip(), QString::fromUtf8("编程芯片"));
     QCOMPARE(f.frame->Command(cmd::kProgram)->statusTip(), QString::fromUtf8("把缓冲区写入芯片"));
-    QCOMPARE(f.WidgetText(1031), QString::fromUtf8("编程前擦除"));
-    QCOMPARE(f.WidgetText(1152), QString::fromUtf8("芯片选择"));
+    QCOMPARE(f.WidgetText(view_ids::kErase), QString::fromUtf8("编程前擦除"));
+    QCOMPARE(f.WidgetText(view_ids::kChipGroup), QString::fromUtf8("芯片选择"));
     QVERIFY(f.frame->InterfacePaneText().startsWith(QString::fromUtf8("接口版本:")));
 
     f.frame->Command(cmd::kEnglishCommand)->trigger();
     QCOMPARE(LoadLanguage(f.Path()), kLanguageEnglish);
     QCOMPARE(f.MenuItem(3, 3)->text(), QString("Program(&P)"));
-    QCOMPARE(f.WidgetText(1152), QString("Chip Select"));
+    QCOMPARE(f.WidgetText(view_ids::kChipGroup), QString("Chip Select"));
     QCOMPARE(f.frame->InterfacePaneText(), QString("Interface Ver:"));
   }
 
@@ -159,7 +160,8 @@ class MainFrameTest : public QObject {
       f.workbench.settings.selected_chip = at.chip;
       f.frame->View()->ApplyChipChange(true);
       // The configuration form is built the first time its area is shown.
-      if (auto* config = test::Control<QAbstractButton>(f.frame->View(), 1055); config && config->isEnabled())
+      if (auto* config = test::Control<QAbstractButton>(f.frame->View(), view_ids::kConfigRadio);
+          config && config->isEnabled())
         config->click();
       QCoreApplication::processEvents();
     };

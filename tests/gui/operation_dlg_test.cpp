@@ -25,6 +25,7 @@
 #include "core/catalogue/catalogue.h"
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
+#include "core/shell/command_ids.h"
 #include "core/shell/view_rules.h"
 #include "emulated_workbench.h"
 #include "emulator/in_process_transport.h"
@@ -34,6 +35,7 @@
 #include "gui/operations/operation_opener.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 #include "gui/widgets/status_tone.h"
 
 using namespace brenvo;
@@ -254,7 +256,9 @@ class OperationDlgTest : public QObject {
     COperationDlg dialog(wb, notifier, choices, static_cast<OperationCode>(operation), OperationOptions{});
     QCOMPARE(Control<QLabel>(&dialog, COperationDlg::kChipTitleId)->text(), QString("TESTCHIP"));
     QList<int> now_shown, now_ticked, now_disabled;
-    for (int id : {1031, 1069, 1032, 1070, 1037, 1038, 1040}) {
+    for (int id : {COperationDlg::kCodeBoxId, COperationDlg::kDataBoxId, COperationDlg::kExtraBoxId,
+                   COperationDlg::kConfigBoxId, COperationDlg::kUserIdBoxId, COperationDlg::kLockBoxId,
+                   COperationDlg::kCalibrationBoxId}) {
       auto* box = Control<QCheckBox>(&dialog, id);
       if (box->isHidden()) continue;
       now_shown << id;
@@ -340,7 +344,7 @@ class OperationDlgTest : public QObject {
     wb.settings.selected_mfc = at.mfc;
     wb.settings.selected_chip = at.chip;
     view.ApplyChipChange(false);
-    Control<QCheckBox>(&view, 1032)->setChecked(false);  // verify after programming
+    Control<QCheckBox>(&view, view_ids::kVerify)->setChecked(false);  // verify after programming
 
     COperationOpener opener(wb, notifier, &view);
     std::optional<OperationRequest> seen;
@@ -386,11 +390,11 @@ class OperationDlgTest : public QObject {
     b.wb.ProjectOpen = b.wb.ProjectProtected = true;
     QSignalSpy requested(&view, &CTavoloView::OperationRequested);
     const std::size_t messages = b.notifier.messages.size();
-    view.OnCommand(1002);
+    view.OnCommand(cmd::kRead);
     QCOMPARE(requested.count(), 0);
     QCOMPARE(b.notifier.messages.size(), messages + 1);
     QCOMPARE(b.notifier.messages.back(), std::string("The project is protected, this Operation is disable!"));
-    view.OnCommand(1005);
+    view.OnCommand(cmd::kVerify);
     QCOMPARE(requested.count(), 1);
   }
 
@@ -408,7 +412,7 @@ class OperationDlgTest : public QObject {
     b.wb.settings.selected_mfc = at.mfc;
     b.wb.settings.selected_chip = at.chip;
     view.ApplyChipChange(false);
-    auto* checksum = Control<QLabel>(&view, 1124);
+    auto* checksum = Control<QLabel>(&view, view_ids::kChecksumText);
     const QString blank_sum = checksum->text();
 
     COperationOpener opener(b.wb, b.notifier, &view);
@@ -419,7 +423,7 @@ class OperationDlgTest : public QObject {
       stopped = RunOk(dialog);
       QCoreApplication::processEvents();
     });
-    view.OnCommand(1002);
+    view.OnCommand(cmd::kRead);
     QVERIFY(!stopped);
     QCOMPARE(b.CodeCopy(), std::vector<std::uint8_t>(b.ChipCode().begin(), b.ChipCode().begin() + 0x100));
     QCOMPARE(checksum->text(),
@@ -428,7 +432,7 @@ class OperationDlgTest : public QObject {
     QCOMPARE(view.BufferList()->CellText(0, 1), QString::asprintf("%.2X", b.Code()[0]));
     // The stored sum followed the read, so programming the data read back is not refused.
     const std::size_t messages = b.notifier.messages.size();
-    view.OnCommand(1003);
+    view.OnCommand(cmd::kProgram);
     QVERIFY(!stopped);
     QCOMPARE(b.notifier.messages.size(), messages);
   }

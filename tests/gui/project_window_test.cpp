@@ -28,6 +28,7 @@
 #include "core/shell/settings.h"
 #include "emulated_workbench.h"
 #include "fake_catalogue.h"
+#include "gui/editing/edit_dialog_frame.h"
 #include "gui/operations/operation_dlg.h"
 #include "gui/operations/operation_opener.h"
 #include "gui/projects/password_dlg.h"
@@ -36,6 +37,7 @@
 #include "gui/shell/controls.h"
 #include "gui/shell/main_frame.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -63,7 +65,7 @@ void Type(QDialog& dialog, int id, const QString& text) {
     edit->insert(text);
   }
 }
-void ClickOk(QDialog& dialog) { QTest::mouseClick(Control(&dialog, 1), Qt::LeftButton); }
+void ClickOk(QDialog& dialog) { QTest::mouseClick(Control(&dialog, kOkButtonId), Qt::LeftButton); }
 
 // The attribute dialog in new-project mode, filled as a user would.
 Driver NewAttributes(const QString& description, bool protect, const QString& password,
@@ -164,7 +166,9 @@ SerialSettings SerialBlockOf(const std::string& path) {
   return DecodeSerialSettings(block);
 }
 
-constexpr int kLocked[] = {1053, 1054, 1055, 1056, 1092, 1093, 1000, 1039, 1236};
+constexpr int kLocked[] = {view_ids::kCodeRadio,  view_ids::kDataRadio,      view_ids::kConfigRadio,
+                           view_ids::kExtraRadio, view_ids::kUnprotectFirst, view_ids::kProtectAfter,
+                           view_ids::kList,       view_ids::kScroll,         view_ids::kConfigFrame};
 
 }  // namespace
 
@@ -185,12 +189,12 @@ class ProjectWindowTest : public QObject {
     w.Trigger(cmd::kProjectSaveAs);
     QCOMPARE(w.notifier.messages, std::vector<std::string>{"File has been saved to:" + w.File()});
     QVERIFY(w.wb.ProjectOpen && w.wb.ProjectProtected);
-    QCOMPARE(w.Shown(1126), "Project: " + QString::fromStdString(w.File()));
-    QCOMPARE(w.Shown(1135), QString("Descrip.:"));
-    QCOMPARE(w.Shown(1008), QString("Line 3"));
-    QCOMPARE(w.Shown(1134), QString("2024-05-06 07:08"));
+    QCOMPARE(w.Shown(view_ids::kInfoGroup), "Project: " + QString::fromStdString(w.File()));
+    QCOMPARE(w.Shown(view_ids::kCapacityLabel), QString("Descrip.:"));
+    QCOMPARE(w.Shown(view_ids::kCapacityText), QString("Line 3"));
+    QCOMPARE(w.Shown(view_ids::kTimeText), QString("2024-05-06 07:08"));
     for (int id : kLocked) QVERIFY2(!w.Enabled(id), qPrintable(QString::number(id)));
-    auto* notice = Control<QLabel>(w.View(), 1136);
+    auto* notice = Control<QLabel>(w.View(), view_ids::kProtectedNotice);
     QVERIFY(notice->isVisibleTo(w.View()));
     QCOMPARE(notice->text(), QString("Protected project: some functions are disabled"));
     QVERIFY(w.frame->Command(cmd::kProjectClose)->isEnabled());
@@ -200,10 +204,11 @@ class ProjectWindowTest : public QObject {
     w.Trigger(cmd::kProjectClose);
     QVERIFY(!w.wb.ProjectOpen);
     QCOMPARE(int(w.wb.buffers.CodeBuffer[0x100]), 0xFF);
-    QCOMPARE(w.Shown(1126), QString("Chip Information"));
-    QCOMPARE(w.Shown(1135), QString("Capacity:"));
-    QCOMPARE(w.Shown(1134), QString());
-    for (int id : {1053, 1000, 1039, 1092}) QVERIFY(w.Enabled(id));
+    QCOMPARE(w.Shown(view_ids::kInfoGroup), QString("Chip Information"));
+    QCOMPARE(w.Shown(view_ids::kCapacityLabel), QString("Capacity:"));
+    QCOMPARE(w.Shown(view_ids::kTimeText), QString());
+    for (int id : {view_ids::kCodeRadio, view_ids::kList, view_ids::kScroll, view_ids::kUnprotectFirst})
+      QVERIFY(w.Enabled(id));
     QVERIFY(!notice->isVisibleTo(w.View()));
     QVERIFY(!w.frame->Command(cmd::kProjectClose)->isEnabled());
 
@@ -273,7 +278,7 @@ class ProjectWindowTest : public QObject {
     serial.from_high_address = 1;
     serial.SetCurrentValue("0500");
     serial.SetRecordFile(w.dir.filePath("serials.txt").toStdString());
-    auto* box = Control<QAbstractButton>(w.View(), 1041);
+    auto* box = Control<QAbstractButton>(w.View(), view_ids::kSerial);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
     QVERIFY(box->isChecked());
     w.path = w.dir.filePath("line");
@@ -327,10 +332,10 @@ class ProjectWindowTest : public QObject {
       auto* b = Control<QAbstractButton>(w.View(), id);
       QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
     };
-    click(1032);  // verify off
-    click(1040);  // blank check on
-    click(1023);  // part
-    auto* end = Control<QLineEdit>(w.View(), 1082);
+    click(view_ids::kVerify);      // verify off
+    click(view_ids::kBlankCheck);  // blank check on
+    click(view_ids::kRangePart);   // part
+    auto* end = Control<QLineEdit>(w.View(), view_ids::kRangeEnd);
     end->selectAll();
     QTest::keyClicks(end, "3ff");
     w.path = w.dir.filePath("line.mpj");
@@ -340,18 +345,19 @@ class ProjectWindowTest : public QObject {
     QVERIFY(!w.wb.project.header.HasPassword());
     w.Trigger(cmd::kProjectClose);
     w.View()->ApplyChipChange(true);  // the chip's defaults: verify on, whole range
-    click(1040);                      // which the chip change leaves alone
-    QVERIFY(w.Ticked(1032) && !w.Ticked(1040) && w.Ticked(1024));
+    click(view_ids::kBlankCheck);     // which the chip change leaves alone
+    QVERIFY(w.Ticked(view_ids::kVerify) && !w.Ticked(view_ids::kBlankCheck) && w.Ticked(view_ids::kRangeAll));
 
     w.dialogs.clear();
     w.Trigger(cmd::kProjectOpen);
     QVERIFY(w.dialogs.empty());  // no password, no dialog
     QVERIFY(w.wb.ProjectOpen && !w.wb.ProjectProtected);
-    QVERIFY(!w.Ticked(1032) && w.Ticked(1040) && w.Ticked(1023));
+    QVERIFY(!w.Ticked(view_ids::kVerify) && w.Ticked(view_ids::kBlankCheck) &&
+            w.Ticked(view_ids::kRangePart));
     QCOMPARE(end->text(), QString("000003FF"));
     QVERIFY(end->isEnabled());
     for (int id : kLocked) QVERIFY(w.Enabled(id) || FindControl(w.View(), id)->isHidden());
-    QVERIFY(!Control<QLabel>(w.View(), 1136)->isVisibleTo(w.View()));
+    QVERIFY(!Control<QLabel>(w.View(), view_ids::kProtectedNotice)->isVisibleTo(w.View()));
   }
 
   void ChineseTextsAndAChipChoiceEndsTheProject() {
@@ -362,12 +368,12 @@ class ProjectWindowTest : public QObject {
     w.drivers = {NewAttributes(QString::fromUtf8("三号线"), true, "pw", "pw")};
     w.Trigger(cmd::kProjectSaveAs);
     QCOMPARE(w.notifier.messages, std::vector<std::string>{"文件已保存到：" + w.File()});
-    QCOMPARE(w.Shown(1126), QString::fromUtf8("工程：") + QString::fromStdString(w.File()));
-    QCOMPARE(w.Shown(1135), QString::fromUtf8("描述:"));
-    QCOMPARE(w.Shown(1008), QString::fromUtf8("三号线"));
+    QCOMPARE(w.Shown(view_ids::kInfoGroup), QString::fromUtf8("工程：") + QString::fromStdString(w.File()));
+    QCOMPARE(w.Shown(view_ids::kCapacityLabel), QString::fromUtf8("描述:"));
+    QCOMPARE(w.Shown(view_ids::kCapacityText), QString::fromUtf8("三号线"));
     // The language switch keeps the project's texts.
     w.frame->SetLanguage(kLanguageEnglish);
-    QCOMPARE(w.Shown(1135), QString("Descrip.:"));
+    QCOMPARE(w.Shown(view_ids::kCapacityLabel), QString("Descrip.:"));
 
     // The serial settings go into the file after each numbered chip (8076) ...
     w.wb.settings.serial.SetCurrentValue("2222");
@@ -378,9 +384,9 @@ class ProjectWindowTest : public QObject {
     w.View()->ChooseRecent(0);
     QVERIFY(!w.wb.ProjectOpen);
     QCOMPARE(w.wb.settings.serial.CurrentValue(), std::string("1111"));
-    QCOMPARE(w.Shown(1126), QString("Chip Information"));
-    for (int id : {1053, 1000, 1039}) QVERIFY(w.Enabled(id));
-    QVERIFY(!Control<QLabel>(w.View(), 1136)->isVisibleTo(w.View()));
+    QCOMPARE(w.Shown(view_ids::kInfoGroup), QString("Chip Information"));
+    for (int id : {view_ids::kCodeRadio, view_ids::kList, view_ids::kScroll}) QVERIFY(w.Enabled(id));
+    QVERIFY(!Control<QLabel>(w.View(), view_ids::kProtectedNotice)->isVisibleTo(w.View()));
   }
 };
 

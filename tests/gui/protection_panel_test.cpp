@@ -31,6 +31,7 @@
 
 using namespace brenvo;
 using namespace brenvo::gui;
+using P = ProtectionPanel;  // its control ids
 
 namespace {
 
@@ -94,18 +95,28 @@ class ProtectionPanelTest : public QObject {
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QList<int>>("shown");
     QTest::addColumn<QList<int>>("absent");
-    const QList<int> sectors{1027, 1025, 1026, 1094};
-    QTest::newRow("2") << "AT49F002T" << (sectors + QList<int>{8044, 8045}) << QList<int>{8030, 7274, 8434};
-    QTest::newRow("3") << "AM29F002BT" << sectors << QList<int>{8044, 8030, 7274};
-    QTest::newRow("4") << "AT25F512" << sectors << QList<int>{8044, 8030};
-    QTest::newRow("5") << "AT45DB321D" << QList<int>{8065, 8069, 8055, 8056, 8030, 1025, 1026}
-                       << QList<int>{1027, 1094};
-    QTest::newRow("6") << "AM27C256" << QList<int>{8434, 8435, 8436, 8437} << QList<int>{1020, 1094, 7274};
-    QTest::newRow("7") << "SST27SF512" << QList<int>{7274, 8454} << QList<int>{8434, 1020, 1094};
-    QTest::newRow("logic") << "GAL16V8D" << QList<int>{7274} << QList<int>{8454, 1020, 1094};
-    QTest::newRow("9") << "P87C52X2" << QList<int>{} << QList<int>{1020, 1094, 7274, 8434};
-    QTest::newRow("129") << "ATMEGA8" << QList<int>{1025, 8030} << QList<int>{1026, 1094, 1027};
-    QTest::newRow("130") << "PIC18F4520" << QList<int>{1089, 8030} << QList<int>{1025, 1094, 1027};
+    const QList<int> sectors{P::kLockListId, P::kReadId, P::kWriteId, P::kClearId};
+    QTest::newRow("2") << "AT49F002T" << (sectors + QList<int>{P::kMode98401Id, P::kMode98403Id})
+                       << QList<int>{P::kEditId, kProtectChipBox, kVppList};
+    QTest::newRow("3") << "AM29F002BT" << sectors << QList<int>{P::kMode98401Id, P::kEditId, kProtectChipBox};
+    QTest::newRow("4") << "AT25F512" << sectors << QList<int>{P::kMode98401Id, P::kEditId};
+    QTest::newRow("5") << "AT45DB321D"
+                       << QList<int>{P::kAddressGroupId,   P::kEnableGroupId, P::kRegisterDisableId,
+                                     P::kRegisterEnableId, P::kEditId,        P::kReadId,
+                                     P::kWriteId}
+                       << QList<int>{P::kLockListId, P::kClearId};
+    QTest::newRow("6") << "AM27C256" << QList<int>{kVppList, kVddList, kVccList, kPulseList}
+                       << QList<int>{P::kGroupId, P::kClearId, kProtectChipBox};
+    QTest::newRow("7") << "SST27SF512" << QList<int>{kProtectChipBox, kVpp7List}
+                       << QList<int>{kVppList, P::kGroupId, P::kClearId};
+    QTest::newRow("logic") << "GAL16V8D" << QList<int>{kProtectChipBox}
+                           << QList<int>{kVpp7List, P::kGroupId, P::kClearId};
+    QTest::newRow("9") << "P87C52X2" << QList<int>{}
+                       << QList<int>{P::kGroupId, P::kClearId, kProtectChipBox, kVppList};
+    QTest::newRow("129") << "ATMEGA8" << QList<int>{P::kReadId, P::kEditId}
+                         << QList<int>{P::kWriteId, P::kClearId, P::kLockListId};
+    QTest::newRow("130") << "PIC18F4520" << QList<int>{P::kUserIdLabelId, P::kEditId}
+                         << QList<int>{P::kReadId, P::kClearId, P::kLockListId};
   }
   void EachKindShowsItsControls() {
     QFETCH(QString, chip);
@@ -164,13 +175,13 @@ class ProtectionPanelTest : public QObject {
   void SectorListReadsTogglesWritesAndClears() {
     Bench b("AM29F002BT");
     QCOMPARE(b.Cells(), QStringList({"NO", "NO", "NO", "NO", "NO", "NO", "NO", "NO"}));
-    auto* list = b.Control<QTableWidget>(1027);
+    auto* list = b.Control<QTableWidget>(P::kLockListId);
     QCOMPARE(list->horizontalHeaderItem(1)->text(), QString("SEC0"));
     {
       ProgrammerChannel ch = ProgrammerChannel::SlotOne(b.wb);
       QVERIFY(WriteSectorProtection(b.wb, ch, 0x01).ok);  // the chip arrives with sector 0 locked
     }
-    b.Control<QPushButton>(1025)->click();
+    b.Control<QPushButton>(P::kReadId)->click();
     QCOMPARE(b.Cells(), QStringList({"X", "LOCK", "NO", "NO", "NO", "NO", "NO", "NO"}));
     // Seven sector columns: each as wide as "LOCK" and its title, none elided.
     const QFontMetrics metrics(list->font());
@@ -183,13 +194,13 @@ class ProtectionPanelTest : public QObject {
     Q_EMIT list->cellClicked(0, 4);  // sector 3
     Q_EMIT list->cellClicked(0, 1);  // sector 0 back to NO
     QCOMPARE(b.Cells(), QStringList({"X", "NO", "NO", "NO", "LOCK", "NO", "NO", "NO"}));
-    b.Control<QPushButton>(1026)->click();
+    b.Control<QPushButton>(P::kWriteId)->click();
     QCOMPARE(b.Cells(), QStringList({"X", "NO", "NO", "NO", "LOCK", "NO", "NO", "NO"}));
     QCOMPARE(int(b.SectorMask()), 0x08);
 
-    b.Control<QPushButton>(1094)->click();
+    b.Control<QPushButton>(P::kClearId)->click();
     QCOMPARE(b.Cells(), QStringList({"X", "NO", "NO", "NO", "NO", "NO", "NO", "NO"}));
-    QVERIFY(b.Control<QPushButton>(1094)->isEnabled());
+    QVERIFY(b.Control<QPushButton>(P::kClearId)->isEnabled());
     QVERIFY(b.notifier.messages.empty());
   }
 
@@ -197,7 +208,7 @@ class ProtectionPanelTest : public QObject {
   void WithoutProgrammerTheListStays() {
     Bench b("AT25F512");
     CloseProgrammers(b.wb.programmers);
-    b.Control<QPushButton>(1025)->click();
+    b.Control<QPushButton>(P::kReadId)->click();
     QCOMPARE(b.notifier.messages.size(), size_t(1));
     QVERIFY(b.notifier.messages[0].find("not available") != std::string::npos);
     QVERIFY(b.tracer->sent.empty());
@@ -216,7 +227,7 @@ class ProtectionPanelTest : public QObject {
     QFETCH(QString, chip);
     Bench b(chip.toLatin1().constData());
     b.emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.ApplyFault("timeout", nullptr); });
-    b.Control<QPushButton>(1025)->click();
+    b.Control<QPushButton>(P::kReadId)->click();
     QCOMPARE(b.notifier.messages.size(), size_t(1));
     QVERIFY2(b.notifier.messages[0].find("Read Error Code") != std::string::npos,
              b.notifier.messages[0].c_str());
@@ -225,18 +236,18 @@ class ProtectionPanelTest : public QObject {
   // Kind 5: defaults, the typed address, the radios, write and read back.
   void ProtectRegisterRoundTrip() {
     Bench b("AT45DB321D");
-    auto* edit = b.Control<QLineEdit>(8030);
+    auto* edit = b.Control<QLineEdit>(P::kEditId);
     QCOMPARE(edit->text(), QString("FF"));
-    QVERIFY(b.Control<QRadioButton>(8055)->isChecked());
+    QVERIFY(b.Control<QRadioButton>(P::kRegisterDisableId)->isChecked());
     edit->clear();
     QTest::keyClicks(edit, "1f");
     QCOMPARE(int(b.wb.config_block.bytes[1]), 0x1F);
-    b.Control<QRadioButton>(8056)->click();
+    b.Control<QRadioButton>(P::kRegisterEnableId)->click();
     QCOMPARE(int(b.wb.config_block.bytes[0]), 0);
-    b.Control<QPushButton>(1026)->click();
+    b.Control<QPushButton>(P::kWriteId)->click();
     b.wb.config_block.bytes[0] = 1;
-    b.Control<QPushButton>(1025)->click();
-    QVERIFY(b.Control<QRadioButton>(8056)->isChecked());
+    b.Control<QPushButton>(P::kReadId)->click();
+    QVERIFY(b.Control<QRadioButton>(P::kRegisterEnableId)->isChecked());
     QCOMPARE(edit->text(), QString("1F"));
     QCOMPARE(int(b.wb.config_block.bytes[0]), 0);
   }
@@ -246,18 +257,19 @@ class ProtectionPanelTest : public QObject {
   void CalibrationAndUserId() {
     {
       Bench b("ATMEGA8");
-      QCOMPARE(b.Control<QPushButton>(1025)->text(), QString("Read RC Cal."));
-      b.Control<QPushButton>(1025)->click();
+      QCOMPARE(b.Control<QPushButton>(P::kReadId)->text(), QString("Read RC Cal."));
+      b.Control<QPushButton>(P::kReadId)->click();
       QVERIFY2(b.notifier.messages.empty(),
                b.notifier.messages.empty() ? "" : b.notifier.messages[0].c_str());
       std::vector<std::uint8_t> chip_bytes;
       for (int i = 0; i < AvrCalibrationByteCount(b.wb.chip.param_d); ++i) chip_bytes.push_back(0x9A + 7 * i);
       QVERIFY(!chip_bytes.empty());
-      QCOMPARE(b.Control<QLineEdit>(8030)->text(), QString::fromStdString(CalibrationBytesText(chip_bytes)));
+      QCOMPARE(b.Control<QLineEdit>(P::kEditId)->text(),
+               QString::fromStdString(CalibrationBytesText(chip_bytes)));
     }
     {
       Bench b("PIC18F4520");
-      auto* edit = b.Control<QLineEdit>(8030);
+      auto* edit = b.Control<QLineEdit>(P::kEditId);
       QCOMPARE(edit->text(), QString("FFFFFFFFFFFFFFFF"));
       edit->clear();
       QTest::keyClicks(edit, "123");

@@ -14,6 +14,7 @@
 #include "gui/catalogue/chip_select_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -30,19 +31,20 @@ class RealCatalogueTest : public QObject {
     QTemporaryDir dir;
     Workbench workbench;
     CChipSelectDlg dialog(catalogue.get(), workbench.settings.chip_dialog, kLanguageEnglish);
-    QTest::keyClicks(qobject_cast<QLineEdit*>(FindControl(&dialog, 1033)), "AT28 C256");
-    auto* chips = qobject_cast<QListWidget*>(FindControl(&dialog, 1220));
+    QTest::keyClicks(qobject_cast<QLineEdit*>(FindControl(&dialog, CChipSelectDlg::kSearchId)), "AT28 C256");
+    auto* chips = qobject_cast<QListWidget*>(FindControl(&dialog, CChipSelectDlg::kChipListId));
     QVERIFY(!chips->findItems("AT28C256", Qt::MatchExactly).isEmpty());
     chips->setCurrentItem(chips->findItems("AT28C256", Qt::MatchExactly).first());
-    qobject_cast<QAbstractButton*>(FindControl(&dialog, 1))->click();
+    qobject_cast<QAbstractButton*>(FindControl(&dialog, CChipSelectDlg::kSelectId))->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     CTavoloView view(workbench, catalogue.get(), notifier, dir.path().toStdString());
     workbench.settings.selected_mfc = workbench.settings.chip_dialog.mfc_index;
     workbench.settings.selected_chip = workbench.settings.chip_dialog.chip_index;
     view.ApplyChipChange(true);
-    QCOMPARE(qobject_cast<QPushButton*>(FindControl(&view, 1030))->text(), QString("AT28C256"));
-    QCOMPARE(qobject_cast<QLineEdit*>(FindControl(&view, 1082))->text(), QString("00007FFF"));
+    QCOMPARE(qobject_cast<QPushButton*>(FindControl(&view, view_ids::kChipButton))->text(),
+             QString("AT28C256"));
+    QCOMPARE(qobject_cast<QLineEdit*>(FindControl(&view, view_ids::kRangeEnd))->text(), QString("00007FFF"));
 
     ConfigFile stored;
     QVERIFY(LoadConfig(dir.path().toStdString(), stored));

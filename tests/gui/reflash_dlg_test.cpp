@@ -14,7 +14,7 @@
 #include "../emulator/firmware/update_fixture.h"
 #include "core/link/identity.h"
 #include "core/shell/chip_selection.h"
-#include "emulator/in_process_transport.h"
+#include "emulated_workbench.h"
 #include "emulator/models/boot_loader.h"
 #include "gui/shell/controls.h"
 #include "gui/widgets/status_tone.h"
@@ -24,19 +24,16 @@ using namespace brenvo::gui;
 
 namespace {
 
-struct Rig {
-  Rig(std::uint8_t minor, std::int32_t lang = kLanguageEnglish) : emu(1, Identity(minor)) {
+struct Rig : test::EmulatedWorkbench {
+  explicit Rig(std::uint8_t minor, std::int32_t lang = kLanguageEnglish)
+      : EmulatedWorkbench(std::nullopt, Identity(minor)) {
     wb.LanguageFlag = lang;
-    wb.programmers.transport = emu.transport();
-    wb.programmers.notifier = &notifier;
     SelectedChip chip;
     chip.protocol = 2;  // a 64 KiB EPROM: the user's code buffer
     chip.code_size = 0x10000;
     SelectChip(wb, chip);
     for (std::size_t i = 0; i < wb.buffers.CodeBuffer.size(); ++i)
       wb.buffers.CodeBuffer[i] = static_cast<std::uint8_t>(i);
-    OpenProgrammers(wb.programmers);
-    IdentifyProgrammer(wb);
     // What the main frame does on a device event.
     watch = wb.programmers.transport->Watch();
     events = std::make_unique<QSocketNotifier>(watch->fd(), QSocketNotifier::Read);
@@ -70,10 +67,10 @@ struct Rig {
       if (wb.buffers.CodeBuffer[i] != static_cast<std::uint8_t>(i)) return false;
     return true;
   }
+  std::uint64_t Transfers() {
+    return emulator.With(1, [](emu::EmulatedProgrammer& p) { return p.transfers(); });
+  }
 
-  emu::InProcessEmulator emu;
-  RecordingNotifier notifier;
-  Workbench wb;
   QTemporaryDir tmp;
   std::unique_ptr<DeviceWatch> watch;
   std::unique_ptr<QSocketNotifier> events;
@@ -116,7 +113,7 @@ class ReflashDlgTest : public QObject {
         CheckFirmwareForOperation(rig.wb.programmers, rig.wb.identity, rig.wb.LanguageFlag, rig.notifier));
     QVERIFY(!FirmwareUpgradeAllowed(rig.wb.programmers, rig.wb.identity));
     QVERIFY(rig.BuffersUntouched());
-    QCOMPARE(rig.emu.Violations(), 0u);
+    QCOMPARE(rig.emulator.Violations(), 0u);
     QTest::mouseClick(rig.Button(CReflashDlg::kCancelId), Qt::LeftButton);
     QVERIFY(!rig.dialog->isVisible());
   }
@@ -125,14 +122,14 @@ class ReflashDlgTest : public QObject {
   // beyond the identify, both buttons back.
   void RefusalReEnablesTheButtons() {
     Rig rig(62);
-    const auto sent = rig.emu.With(1, [](emu::EmulatedProgrammer& p) { return p.transfers(); });
+    const auto sent = rig.Transfers();
     QTest::mouseClick(rig.Button(CReflashDlg::kStartId), Qt::LeftButton);
     QCOMPARE(rig.Label(CReflashDlg::kStatusId), QStringLiteral("Not need Reflashing"));
     QCOMPARE(rig.Tone(CReflashDlg::kStatusId), StatusTone::kFailure);
     QCOMPARE(rig.notifier.beeps, 1);
     QVERIFY(rig.Button(CReflashDlg::kStartId)->isEnabled());
     QVERIFY(rig.Button(CReflashDlg::kCancelId)->isEnabled());
-    QCOMPARE(rig.emu.With(1, [](emu::EmulatedProgrammer& p) { return p.transfers(); }), sent);
+    QCOMPARE(rig.Transfers(), sent);
   }
 
   // Chinese: the title, the buttons and the red line that English hides.

@@ -26,6 +26,7 @@
 #include "fake_catalogue.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -304,7 +305,7 @@ class SerialNumberDlgTest : public QObject {
     workbench.settings.selected_mfc = at.mfc;
     workbench.settings.selected_chip = at.chip;
     view.ApplyChipChange(true);
-    auto* box = qobject_cast<QCheckBox*>(FindControl(&view, 1041));
+    auto* box = qobject_cast<QCheckBox*>(FindControl(&view, view_ids::kSerial));
 
     // Save in the dialog with the settings enabled: the box may be ticked.
     bool opened = false;

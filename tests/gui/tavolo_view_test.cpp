@@ -3,12 +3,14 @@
 // edits' filter, address check and page rounding; the multi-programming
 // refusal; the recent-chip menu; and positioning and area switching keeping
 // the right top rows.
+#include "gui/shell/tavolo_view.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -19,7 +21,7 @@
 #include "fake_catalogue.h"
 #include "gui/buffers/hex_list_ctrl.h"
 #include "gui/shell/controls.h"
-#include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -52,7 +54,8 @@ struct Fixture {
   // neighbours leave a gap.
   QList<int> ShownAreasRightToLeft() const {
     QList<std::pair<int, int>> shown;
-    for (int id : {1053, 1054, 1055, 1056}) {
+    for (int id :
+         {view_ids::kCodeRadio, view_ids::kDataRadio, view_ids::kConfigRadio, view_ids::kExtraRadio}) {
       auto* radio = Control<QRadioButton>(id);
       if (radio->isVisibleTo(view.get())) shown.append({radio->geometry().right(), id});
     }
@@ -89,33 +92,38 @@ class TavoloViewTest : public QObject {
     QTest::addColumn<QList<int>>("areas");
     QTest::addColumn<QString>("range_end");
 
-    QTest::newRow("ICSP only") << test::MakeChip("PIC16F84A", 2, 40, 0x800, 0x200000 | 0x01000000) << false << false
-                               << true << true << true << 0x81 << QList<int>{1053} << "000003FF";
-    QTest::newRow("no ICSP") << test::MakeChip("AT28C256", 1, 3, 0x8000) << true << true << false << false << false
-                             << 0 << QList<int>{1053} << "00007FFF";
+    QTest::newRow("ICSP only") << test::MakeChip("PIC16F84A", 2, 40, 0x800, 0x200000 | 0x01000000) << false
+                               << false << true << true << true << 0x81 << QList<int>{view_ids::kCodeRadio}
+                               << "000003FF";
+    QTest::newRow("no ICSP") << test::MakeChip("AT28C256", 1, 3, 0x8000) << true << true << false << false
+                             << false << 0 << QList<int>{view_ids::kCodeRadio} << "00007FFF";
     QTest::newRow("ICSP allowed, all areas")
-        << WithAreas(test::MakeChip("AT89S52", 2, 1, 0x2000, 0x100000 | 0x800), 0x100, 0x80) << true << true << false
-        << true << false << 0 << QList<int>{1055, 1054, 1053, 1056} << "00001FFF";
+        << WithAreas(test::MakeChip("AT89S52", 2, 1, 0x2000, 0x100000 | 0x800), 0x100, 0x80) << true << true
+        << false << true << false << 0
+        << QList<int>{view_ids::kConfigRadio, view_ids::kDataRadio, view_ids::kCodeRadio,
+                      view_ids::kExtraRadio}
+        << "00001FFF";
     QTest::newRow("data without protocol is hidden")
-        << WithAreas(test::MakeChip("74HC00", 5, 0, 0), 0x100, 0) << true << true << false << false << false << 0
-        << QList<int>{1053} << "00000000";
+        << WithAreas(test::MakeChip("74HC00", 5, 0, 0), 0x100, 0) << true << true << false << false << false
+        << 0 << QList<int>{view_ids::kCodeRadio} << "00000000";
   }
   void ChipChangeSetsInterfaceAndAreas() {
     QFETCH(SelectedChip, chip);
     Fixture f;
     f.Choose(chip, false);
-    QTEST(f.Control<QRadioButton>(1122)->isChecked(), "zif_checked");
-    QTEST(f.Control<QRadioButton>(1122)->isEnabled(), "zif_enabled");
-    QTEST(f.Control<QRadioButton>(1123)->isChecked(), "icsp_checked");
-    QTEST(f.Control<QRadioButton>(1123)->isEnabled(), "icsp_enabled");
-    QTEST(f.Control<QCheckBox>(1145)->isEnabled(), "vcc_enabled");
+    QTEST(f.Control<QRadioButton>(view_ids::kZif)->isChecked(), "zif_checked");
+    QTEST(f.Control<QRadioButton>(view_ids::kZif)->isEnabled(), "zif_enabled");
+    QTEST(f.Control<QRadioButton>(view_ids::kIcsp)->isChecked(), "icsp_checked");
+    QTEST(f.Control<QRadioButton>(view_ids::kIcsp)->isEnabled(), "icsp_enabled");
+    QTEST(f.Control<QCheckBox>(view_ids::kIcspVcc)->isEnabled(), "vcc_enabled");
     QTEST(int(f.workbench.InterfaceByte), "interface_byte");
     QTEST(f.ShownAreasRightToLeft(), "areas");
-    QTEST(f.Control<QLineEdit>(1082)->text(), "range_end");
-    QCOMPARE(f.Control<QLineEdit>(1081)->text(), QString("00000000"));
-    QVERIFY(!f.Control<QLineEdit>(1082)->isEnabled());
-    QVERIFY(f.Control<QRadioButton>(1053)->isChecked());
-    QCOMPARE(f.Control<QPushButton>(1030)->text(), QString::fromUtf8(chip.Name().data(), chip.Name().size()));
+    QTEST(f.Control<QLineEdit>(view_ids::kRangeEnd)->text(), "range_end");
+    QCOMPARE(f.Control<QLineEdit>(view_ids::kRangeStart)->text(), QString("00000000"));
+    QVERIFY(!f.Control<QLineEdit>(view_ids::kRangeEnd)->isEnabled());
+    QVERIFY(f.Control<QRadioButton>(view_ids::kCodeRadio)->isChecked());
+    QCOMPARE(f.Control<QPushButton>(view_ids::kChipButton)->text(),
+             QString::fromUtf8(chip.Name().data(), chip.Name().size()));
   }
 
   void OptionsFollowTheChipFlags() {
@@ -123,41 +131,47 @@ class TavoloViewTest : public QObject {
     SelectedChip chip = test::MakeChip("W29C040", 1, 5, 0x80000, 0x8 | 0x10 | 0x4000);
     chip.id_length = 2;
     f.Choose(chip, false);
-    QVERIFY(f.Control<QCheckBox>(1035)->isEnabled() && !f.Control<QCheckBox>(1035)->isChecked());
-    QVERIFY(f.Control<QCheckBox>(1031)->isChecked());
-    QVERIFY(f.Control<QCheckBox>(1032)->isChecked());
-    QVERIFY(f.Control<QCheckBox>(1045)->isChecked() && f.Control<QCheckBox>(1045)->isEnabled());
-    QVERIFY(f.Control<QCheckBox>(1092)->isVisibleTo(f.view.get()) && f.Control<QCheckBox>(1092)->isChecked());
-    QVERIFY(!f.Control<QCheckBox>(1093)->isVisibleTo(f.view.get()));
-    QVERIFY(f.Control<QCheckBox>(1041)->isEnabled());
+    QVERIFY(f.Control<QCheckBox>(view_ids::kSkipFF)->isEnabled() &&
+            !f.Control<QCheckBox>(view_ids::kSkipFF)->isChecked());
+    QVERIFY(f.Control<QCheckBox>(view_ids::kErase)->isChecked());
+    QVERIFY(f.Control<QCheckBox>(view_ids::kVerify)->isChecked());
+    QVERIFY(f.Control<QCheckBox>(view_ids::kCheckId)->isChecked() &&
+            f.Control<QCheckBox>(view_ids::kCheckId)->isEnabled());
+    QVERIFY(f.Control<QCheckBox>(view_ids::kUnprotectFirst)->isVisibleTo(f.view.get()) &&
+            f.Control<QCheckBox>(view_ids::kUnprotectFirst)->isChecked());
+    QVERIFY(!f.Control<QCheckBox>(view_ids::kProtectAfter)->isVisibleTo(f.view.get()));
+    QVERIFY(f.Control<QCheckBox>(view_ids::kSerial)->isEnabled());
 
     f.Choose(test::MakeChip("62256", 4, 210, 0x8000), false);
-    QVERIFY(!f.Control<QCheckBox>(1035)->isEnabled());
-    QVERIFY(!f.Control<QCheckBox>(1031)->isChecked());
-    QVERIFY(!f.Control<QCheckBox>(1045)->isChecked() && !f.Control<QCheckBox>(1045)->isEnabled());
-    QVERIFY(!f.Control<QCheckBox>(1041)->isEnabled());
+    QVERIFY(!f.Control<QCheckBox>(view_ids::kSkipFF)->isEnabled());
+    QVERIFY(!f.Control<QCheckBox>(view_ids::kErase)->isChecked());
+    QVERIFY(!f.Control<QCheckBox>(view_ids::kCheckId)->isChecked() &&
+            !f.Control<QCheckBox>(view_ids::kCheckId)->isEnabled());
+    QVERIFY(!f.Control<QCheckBox>(view_ids::kSerial)->isEnabled());
   }
 
   void InterfaceControlsSetTheInterfaceByte() {
     Fixture f;
     f.Choose(test::MakeChip("AT89S52", 2, 1, 0x2000, 0x100000));
-    f.Control<QRadioButton>(1123)->click();  // ICSP: VCC on, notice shown
+    f.Control<QRadioButton>(view_ids::kIcsp)->click();  // ICSP: VCC on, notice shown
     QCOMPARE(int(f.workbench.InterfaceByte), 0x81);
-    QVERIFY(f.Control<QCheckBox>(1145)->isChecked() && f.Control<QCheckBox>(1145)->isEnabled());
+    QVERIFY(f.Control<QCheckBox>(view_ids::kIcspVcc)->isChecked() &&
+            f.Control<QCheckBox>(view_ids::kIcspVcc)->isEnabled());
     QCOMPARE(f.notifier.messages.size(), std::size_t{1});
     QVERIFY(f.notifier.messages[0].find("120 mA") != std::string::npos);
-    f.Control<QCheckBox>(1145)->click();  // no VCC through ICSP
+    f.Control<QCheckBox>(view_ids::kIcspVcc)->click();  // no VCC through ICSP
     QCOMPARE(int(f.workbench.InterfaceByte), 0x80);
-    f.Control<QRadioButton>(1122)->click();  // back to the socket
+    f.Control<QRadioButton>(view_ids::kZif)->click();  // back to the socket
     QCOMPARE(int(f.workbench.InterfaceByte), 0);
-    QVERIFY(!f.Control<QCheckBox>(1145)->isChecked() && !f.Control<QCheckBox>(1145)->isEnabled());
+    QVERIFY(!f.Control<QCheckBox>(view_ids::kIcspVcc)->isChecked() &&
+            !f.Control<QCheckBox>(view_ids::kIcspVcc)->isEnabled());
   }
 
   void SerialOptionNeedsSettingsForTheChip() {
     Fixture f;
     f.Choose(test::MakeChip("AT28C256", 1, 3, 0x8000));
-    f.Control<QCheckBox>(1041)->click();
-    QVERIFY(!f.Control<QCheckBox>(1041)->isChecked());
+    f.Control<QCheckBox>(view_ids::kSerial)->click();
+    QVERIFY(!f.Control<QCheckBox>(view_ids::kSerial)->isChecked());
     QCOMPARE(f.notifier.messages.size(), std::size_t{1});
     QVERIFY(f.notifier.messages[0].starts_with("Set up the serial numbers"));
   }
@@ -165,16 +179,16 @@ class TavoloViewTest : public QObject {
   void PictureClickAsksForTheConnectionDiagram() {
     Fixture f;
     QSignalSpy diagram(f.view.get(), &CTavoloView::ConnectionDiagramRequested);
-    QTest::mouseClick(f.Control(1111), Qt::RightButton);
+    QTest::mouseClick(f.Control(view_ids::kPicture), Qt::RightButton);
     QCOMPARE(diagram.count(), 0);
-    QTest::mouseClick(f.Control(1111), Qt::LeftButton);
+    QTest::mouseClick(f.Control(view_ids::kPicture), Qt::LeftButton);
     QCOMPARE(diagram.count(), 1);
   }
 
   void ReadIdShowsItsFormOrHides() {
     Fixture f;
     f.Choose(test::MakeChip("AT89C51", 2, 1, 0x1000, 0x20));
-    auto* text = f.Control<QLabel>(1043);
+    auto* text = f.Control<QLabel>(view_ids::kChipIdText);
     QVERIFY(!text->isVisibleTo(f.view.get()));
     const std::uint8_t words[32] = {2, 0, 0x1E, 0x51, 0x06, 0x00};
     f.view->ShowReadId(words, 9);
@@ -208,9 +222,9 @@ class TavoloViewTest : public QObject {
   void RangeEditsFilterAndCheckTheAddress() {
     Fixture f;
     f.Choose(test::MakeChip("AT28C256", 1, 3, 0x8000, 0x40));
-    f.Control<QRadioButton>(1023)->click();  // Part
-    auto* start = f.Control<QLineEdit>(1081);
-    auto* end = f.Control<QLineEdit>(1082);
+    f.Control<QRadioButton>(view_ids::kRangePart)->click();  // Part
+    auto* start = f.Control<QLineEdit>(view_ids::kRangeStart);
+    auto* end = f.Control<QLineEdit>(view_ids::kRangeEnd);
     QVERIFY(start->isEnabled() && end->isEnabled());
     end->clear();
     QTest::keyClicks(end, "1g-fa");
@@ -225,7 +239,7 @@ class TavoloViewTest : public QObject {
     QCOMPARE(start->text(), QString("7FFF"));
     QCOMPARE(f.notifier.messages.size(), std::size_t{1});
 
-    f.Control<QRadioButton>(1024)->click();  // All restores both edits
+    f.Control<QRadioButton>(view_ids::kRangeAll)->click();  // All restores both edits
     QCOMPARE(end->text(), QString("00007FFF"));
     QCOMPARE(start->text(), QString("00000000"));
     QVERIFY(!start->isEnabled() && !end->isEnabled());
@@ -245,8 +259,8 @@ class TavoloViewTest : public QObject {
     SelectedChip chip = test::MakeChip("AT45DB011", 1, 20, 0x20000, 0x400000);
     chip.param_c = 256;
     f.Choose(chip);
-    f.Control<QRadioButton>(1023)->click();
-    auto* end = f.Control<QLineEdit>(1082);
+    f.Control<QRadioButton>(view_ids::kRangePart)->click();
+    auto* end = f.Control<QLineEdit>(view_ids::kRangeEnd);
     end->clear();
     QTest::keyClicks(end, typed);
     QTest::keyClick(end, Qt::Key_Return);  // leaves the edit the way focus loss does
@@ -287,14 +301,15 @@ class TavoloViewTest : public QObject {
       ids << CommandId(a);
     }
     QCOMPARE(texts, (QStringList{"ACME \tFIRST", "ZETA \tTHIRD", "ACME \tSECOND", " \t--Recent 10 --"}));
-    QCOMPARE(ids, (QList<int>{2524, 2525, 2526, 8185}));
+    QCOMPARE(ids, (QList<int>{cmd::kRecentFirst, cmd::kRecentFirst + 1, cmd::kRecentFirst + 2,
+                              cmd::kRecentTitle}));
     QVERIFY(!menu->actions().last()->isEnabled());
 
     menu->actions().at(2)->trigger();
-    QCOMPARE(f.Control<QPushButton>(1030)->text(), QString("SECOND"));
+    QCOMPARE(f.Control<QPushButton>(view_ids::kChipButton)->text(), QString("SECOND"));
     QCOMPARE(f.workbench.settings.recent.chip[0], 1);
-    f.view->OnCommand(2525);  // the command route of the same menu
-    QCOMPARE(f.Control<QPushButton>(1030)->text(), QString("FIRST"));
+    f.view->OnCommand(cmd::kRecentFirst + 1);  // the command route of the same menu
+    QCOMPARE(f.Control<QPushButton>(view_ids::kChipButton)->text(), QString("FIRST"));
   }
 
   // A stored choice the catalogue does not have (an old config.dat, a recent
@@ -307,12 +322,12 @@ class TavoloViewTest : public QObject {
              (std::vector<std::string>{
                  "The stored chip choice (manufacturer 0, chip 0) is not in the catalogue; no "
                  "chip is selected."}));
-    QCOMPARE(f.Control<QLabel>(1008)->text(), QString());  // no size without a chip
+    QCOMPARE(f.Control<QLabel>(view_ids::kCapacityText)->text(), QString());  // no size without a chip
 
     SelectedChip chip = test::MakeChip("W27C512", 1, 19, 0x10000);
     chip.data_size = 0x100;
     f.Choose(chip);
-    QCOMPARE(f.Control<QLabel>(1008)->text(), QString("0x10000 Bytes + 0x100 Bytes"));
+    QCOMPARE(f.Control<QLabel>(view_ids::kCapacityText)->text(), QString("0x10000 Bytes + 0x100 Bytes"));
     f.workbench.buffers.CodeBuffer[7] = 0x12;
     const ChipLocation in_use{f.workbench.settings.selected_mfc, f.workbench.settings.selected_chip};
     f.workbench.settings.selected_chip = 250;
@@ -321,7 +336,7 @@ class TavoloViewTest : public QObject {
         f.notifier.messages.back(),
         std::string(
             "The stored chip choice (MAKER, chip 250) is not in the catalogue; the previous chip is kept."));
-    QCOMPARE(f.Control<QPushButton>(1030)->text(), QString("W27C512"));
+    QCOMPARE(f.Control<QPushButton>(view_ids::kChipButton)->text(), QString("W27C512"));
     QCOMPARE(f.workbench.buffers.CodeBuffer[7], std::uint8_t{0x12});
     QCOMPARE(f.workbench.settings.selected_chip, in_use.chip);
     QCOMPARE(f.workbench.settings.recent.count, 1);
@@ -339,7 +354,7 @@ class TavoloViewTest : public QObject {
     f.Choose(WithAreas(test::MakeChip("AT89C51", 2, 1, 0x1000), data_size, 0));
     f.view->ShowBufferPosition(1, 0x1234);
     QCOMPARE(f.view->ActiveArea(), 1);
-    QVERIFY(f.Control<QRadioButton>(1054)->isChecked());
+    QVERIFY(f.Control<QRadioButton>(view_ids::kDataRadio)->isChecked());
     QTEST(f.view->TopRow(), "top_row");
     QCOMPARE(std::uint32_t(f.view->BufferScrollBar()->value()), f.view->TopRow());
   }
@@ -349,15 +364,15 @@ class TavoloViewTest : public QObject {
     f.Choose(WithAreas(test::MakeChip("AT89C51", 2, 1, 0x10000), 0x1000, 0x80));
     f.view->BufferScrollBar()->setValue(0x40);
     QCOMPARE(f.view->TopRow(), 0x40u);
-    f.Control<QRadioButton>(1054)->click();  // data
+    f.Control<QRadioButton>(view_ids::kDataRadio)->click();  // data
     QCOMPARE(f.view->TopRow(), 0u);
     f.view->ScrollBufferRows(5);
-    f.Control<QRadioButton>(1055)->click();  // configuration hides the list
+    f.Control<QRadioButton>(view_ids::kConfigRadio)->click();  // configuration hides the list
     QVERIFY(!f.view->BufferList()->isVisibleTo(f.view.get()));
-    f.Control<QRadioButton>(1053)->click();
+    f.Control<QRadioButton>(view_ids::kCodeRadio)->click();
     QCOMPARE(f.view->TopRow(), 0x40u);
     QVERIFY(f.view->BufferList()->isVisibleTo(f.view.get()));
-    f.Control<QRadioButton>(1054)->click();
+    f.Control<QRadioButton>(view_ids::kDataRadio)->click();
     QCOMPARE(f.view->TopRow(), 5u);
     // The wheel scrolls within the area and stops at its last page.
     f.view->ScrollBufferRows(100000);

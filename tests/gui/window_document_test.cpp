@@ -36,6 +36,7 @@
 #include "gui/shell/message_box_notifier.h"
 #include "gui/shell/recent_files.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 using namespace brenvo;
 using namespace brenvo::gui;
@@ -107,7 +108,7 @@ struct Bench {
   }
   // Keys sent to the window with the focus away from the grid.
   void WindowKey(QKeySequence keys) {
-    QWidget* chip_button = FindControl(View(), 1030);
+    QWidget* chip_button = FindControl(View(), view_ids::kChipButton);
     chip_button->setFocus();
     QTest::keySequence(frame.get(), keys);
   }
@@ -173,7 +174,7 @@ class WindowDocumentTest : public QObject {
 
   void UndoAndRedoEachKindOfEdit() {
     Bench w;
-    QLabel* checksum = test::Control<QLabel>(w.View(), 1124);
+    QLabel* checksum = test::Control<QLabel>(w.View(), view_ids::kChecksumText);
     const QString blank_sum = checksum->text();
 
     w.TypeCell(0, 1, "12");
@@ -327,7 +328,7 @@ class WindowDocumentTest : public QObject {
     w.workbench.settings.selected_mfc = w.atmega8.mfc;
     w.workbench.settings.selected_chip = w.atmega8.chip;
     w.View()->ApplyChipChange(true);
-    test::Control<QAbstractButton>(w.View(), 1055)->click();
+    test::Control<QAbstractButton>(w.View(), view_ids::kConfigRadio)->click();
     QCheckBox* box = nullptr;
     auto* form = w.View()->findChild<CConfigEditor*>();
     QVERIFY(form != nullptr);

@@ -21,15 +21,7 @@ namespace brenvo::gui {
 
 namespace {
 
-constexpr int kDialogId = 183;
-constexpr int kSearchId = 1033;
 constexpr int kFirstTypeId = CChipSelectDlg::kFirstTypeId;  // 1222-1227, filter 0-5
-constexpr int kMfcListId = 1219;
-constexpr int kChipListId = 1220;
-constexpr int kLogoId = 1228;
-constexpr int kFullNameId = 1229;
-constexpr int kTotalId = 1230;
-constexpr int kTotalLabelId = 1232;
 // Group boxes the dialog adds around its parts.
 constexpr int kTypeGroupId = 1237;
 constexpr int kSearchGroupId = 1238;
@@ -39,7 +31,7 @@ constexpr int kChipGroupId = 1240;
 constexpr int kSearchChars = 79;
 
 constexpr CaptionRow kCaptions[] = {
-    {kDialogId, "选择器件", "Select Device"},
+    {CChipSelectDlg::kDialogId, "选择器件", "Select Device"},
     {kTypeGroupId, "器件类型", "Device Type"},
     {kFirstTypeId + 0, "全部类型", "All Types"},
     {kFirstTypeId + 1, "ROM/FLASH/NVRAM", "ROM/FLASH/NVRAM"},
@@ -50,9 +42,9 @@ constexpr CaptionRow kCaptions[] = {
     {kSearchGroupId, "搜索器件", "Search Device"},
     {kMfcGroupId, "厂商", "Manufacturer"},
     {kChipGroupId, "器件", "Device"},
-    {kTotalLabelId, "芯片总数:", "IC Total:"},
-    {1, "选择", "Select"},
-    {2, "取消", "Cancel"},
+    {CChipSelectDlg::kTotalLabelId, "芯片总数:", "IC Total:"},
+    {CChipSelectDlg::kSelectId, "选择", "Select"},
+    {CChipSelectDlg::kCancelId, "取消", "Cancel"},
 };
 
 // The search text as the state block keeps it: at most 99 bytes of UTF-8,
@@ -113,8 +105,8 @@ CChipSelectDlg::CChipSelectDlg(const Catalogue* catalogue, ChipDialogState& stat
   auto* total_label = WithId(new QLabel(this), kTotalLabelId);
   total_ = WithId(new QLabel(this), kTotalId);
 
-  auto* select = WithId(new QPushButton(this), 1);
-  auto* cancel = WithId(new QPushButton(this), 2);
+  auto* select = WithId(new QPushButton(this), kSelectId);
+  auto* cancel = WithId(new QPushButton(this), kCancelId);
   select->setDefault(true);
 
   auto* left = new QVBoxLayout;

@@ -26,6 +26,16 @@ class CChipSelectDlg : public QDialog {
   // The type filter's radio buttons: this id plus the filter (0 all types,
   // 1 ROM/FLASH/NVRAM ... 5 logic).
   static constexpr int kFirstTypeId = 1222;
+  static constexpr int kDialogId = 183;
+  static constexpr int kSearchId = 1033;
+  static constexpr int kMfcListId = 1219;
+  static constexpr int kChipListId = 1220;
+  static constexpr int kLogoId = 1228;
+  static constexpr int kFullNameId = 1229;
+  static constexpr int kTotalId = 1230;
+  static constexpr int kTotalLabelId = 1232;
+  static constexpr int kSelectId = 1;
+  static constexpr int kCancelId = 2;
 
   // `catalogue` may be null (library not loaded): the lists stay empty.
   CChipSelectDlg(const Catalogue* catalogue, ChipDialogState& state, std::int32_t language_flag,

@@ -39,8 +39,6 @@ constexpr Bilingual kAttention{
 constexpr Bilingual kWarningLine{"升级过程中请勿拔下编程器，也不要关闭本窗口！", ""};
 constexpr Bilingual kNoDevice{"No Device! ", "No Device! "};
 
-int Clamp(qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 0, 0x7FFFFFFF)); }
-
 }  // namespace
 
 CReflashDlg::CReflashDlg(Workbench& workbench, Notifier& notifier, QWidget* parent)
@@ -52,47 +50,15 @@ CReflashDlg::CReflashDlg(Workbench& workbench, Notifier& notifier, QWidget* pare
   BuildControls();
   ShowIdentity();
 
-  constexpr auto queued = Qt::QueuedConnection;
-  connect(
-      this, &CReflashDlg::StatusPosted, this,
-      [this](const QString& text, bool stopped) {
-        ShowStatus(text, stopped ? StatusTone::kFailure : StatusTone::kNeutral);
-      },
-      queued);
+  CQueuedReporter::Hooks hooks;
+  hooks.status = [this](const QString& text, bool stopped) {
+    ShowStatus(text, stopped ? StatusTone::kFailure : StatusTone::kNeutral);
+  };
   // The hint after a failure goes under the failure's text.
-  connect(
-      this, &CReflashDlg::LogPosted, this,
-      [this](const QString& line) { status_->setText(status_->text() + QLatin1Char('\n') + line); }, queued);
-  connect(
-      this, &CReflashDlg::ProgressRangePosted, this,
-      [this](qint64 low, qint64 high) { progress_->setRange(Clamp(low), std::max(Clamp(low), Clamp(high))); },
-      queued);
-  connect(
-      this, &CReflashDlg::ProgressStepPosted, this, [this](qint64 step) { progress_step_ = step; }, queued);
-  connect(
-      this, &CReflashDlg::ProgressStepOncePosted, this,
-      [this] {
-        progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
-      },
-      queued);
-  connect(
-      this, &CReflashDlg::ProgressPositionPosted, this,
-      [this](qint64 p) { progress_->setValue(std::min(progress_->maximum(), Clamp(p))); }, queued);
-  connect(
-      this, &CReflashDlg::TimedSteppingPosted, this,
-      [this](int period_ms) {
-        if (period_ms > 0) {
-          timer_->start(period_ms);
-        } else {
-          timer_->stop();
-        }
-      },
-      queued);
-  connect(
-      this, &CReflashDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
-  connect(this, &CReflashDlg::WorkerEndPosted, this, &CReflashDlg::OnWorkerEnd, queued);
-  connect(timer_, &QTimer::timeout, this,
-          [this] { progress_->setValue(std::min(progress_->maximum(), progress_->value() + 1)); });
+  hooks.log = [this](const QString& line) { status_->setText(status_->text() + QLatin1Char('\n') + line); };
+  hooks.message = [this](const QString& text) { ShowStatus(text, StatusTone::kFailure); };
+  hooks.beep = [this] { notifier_.Beep(); };
+  reporter_ = new CQueuedReporter(progress_, std::move(hooks), this);
   connect(start_, &QPushButton::clicked, this, &CReflashDlg::OnStart);
   connect(cancel_, &QPushButton::clicked, this, &CReflashDlg::reject);
 }
@@ -152,7 +118,6 @@ void CReflashDlg::BuildControls() {
   buttons->addWidget(start_);
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
-  timer_ = new QTimer(this);
 }
 
 void CReflashDlg::ShowIdentity() {
@@ -203,15 +168,16 @@ void CReflashDlg::StartWorker() {
   UpgradeTimings t = timings_;
   t.settle = std::chrono::milliseconds(0);  // already waited on this thread
   worker_ = std::thread([this, t] {
-    const UpgradeResult r = RunFirmwareUpgradeWorker(workbench_, *update_, *this, t);
-    Q_EMIT WorkerEndPosted(r.ok);
+    const UpgradeResult r = RunFirmwareUpgradeWorker(workbench_, *update_, *reporter_, t);
+    // Queued behind the run's last report.
+    reporter_->Post([this, ok = r.ok] { OnWorkerEnd(ok); });
   });
 }
 
 void CReflashDlg::OnWorkerEnd(bool ok) {
   if (worker_.joinable()) worker_.join();
   update_.reset();
-  timer_->stop();
+  reporter_->StopTimer();
   ShowIdentity();
   PaintStatus(status_, ok ? StatusTone::kSuccess : StatusTone::kFailure);
   cancel_->setEnabled(true);
@@ -223,20 +189,5 @@ void CReflashDlg::reject() {
   if (Running() || !cancel_->isEnabled()) return;  // Escape while the worker runs does nothing
   QDialog::reject();
 }
-
-void CReflashDlg::SetStatus(std::string_view text, bool stopped) { Q_EMIT StatusPosted(Qs(text), stopped); }
-void CReflashDlg::Log(std::string_view line) { Q_EMIT LogPosted(Qs(line)); }
-void CReflashDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) {
-  Q_EMIT ProgressRangePosted(low, high);
-}
-void CReflashDlg::SetProgressStep(std::uint32_t step) { Q_EMIT ProgressStepPosted(step); }
-void CReflashDlg::StepProgress() { Q_EMIT ProgressStepOncePosted(); }
-void CReflashDlg::SetProgressPosition(std::uint32_t position) { Q_EMIT ProgressPositionPosted(position); }
-void CReflashDlg::StartTimedStepping(std::chrono::milliseconds period) {
-  Q_EMIT TimedSteppingPosted(static_cast<int>(std::max<std::int64_t>(1, period.count())));
-}
-void CReflashDlg::StopTimedStepping() { Q_EMIT TimedSteppingPosted(0); }
-void CReflashDlg::Beep() { Q_EMIT BeepPosted(); }
-void CReflashDlg::ShowMessage(std::string_view text) { Q_EMIT StatusPosted(Qs(text), true); }
 
 }  // namespace brenvo::gui

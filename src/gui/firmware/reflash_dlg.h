@@ -1,8 +1,8 @@
 // The firmware-upgrade dialog (156): shows the application's version, the
 // programmer's model and firmware, checks and reads update.dat when Reflash is
 // pressed, resets the programmer and runs the upgrade worker. The worker
-// reports through OperationReporter, whose calls reach the widgets only as
-// queued signals; the main frame's device events set LinkState/LinkEventSeen,
+// reports through a CQueuedReporter, whose calls reach the widgets only on
+// the user-interface thread; the main frame's device events set LinkState/LinkEventSeen,
 // which the worker waits on. The user's buffers are never touched.
 #pragma once
 
@@ -14,16 +14,16 @@
 
 #include "core/firmware/firmware_upgrade.h"
 #include "core/workbench.h"
+#include "gui/operations/queued_reporter.h"
 #include "gui/widgets/status_tone.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 namespace brenvo::gui {
 
-class CReflashDlg : public QDialog, private OperationReporter {
+class CReflashDlg : public QDialog {
   Q_OBJECT
 
  public:
@@ -46,38 +46,10 @@ class CReflashDlg : public QDialog, private OperationReporter {
   void SetTimings(const UpgradeTimings& timings) { timings_ = timings; }
   bool Running() const { return worker_.joinable(); }
 
- Q_SIGNALS:
-  void StatusPosted(const QString& text, bool stopped);
-  void LogPosted(const QString& line);
-  void ProgressRangePosted(qint64 low, qint64 high);
-  void ProgressStepPosted(qint64 step);
-  void ProgressStepOncePosted();
-  void ProgressPositionPosted(qint64 position);
-  void TimedSteppingPosted(int period_ms);
-  void BeepPosted();
-  void WorkerEndPosted(bool ok);
-
  protected:
   void reject() override;
 
  private:
-  void SetStatus(std::string_view text, bool stopped) override;
-  void Log(std::string_view line) override;
-  void ClearLog() override {}
-  void SetProgressRange(std::uint32_t low, std::uint32_t high) override;
-  void SetProgressStep(std::uint32_t step) override;
-  void StepProgress() override;
-  void SetProgressPosition(std::uint32_t position) override;
-  void StartTimedStepping(std::chrono::milliseconds period) override;
-  void StopTimedStepping() override;
-  void Beep() override;
-  void ShowMessage(std::string_view text) override;
-  MismatchChoice AskMismatch(std::string_view) override { return MismatchChoice::kStop; }
-  void RefreshBufferView() override {}
-  void ConfigChanged() override {}
-  void ShowBufferPosition(int, std::uint32_t) override {}
-  void SaveProjectSerial() override {}
-
   void BuildControls();
   void ShowIdentity();
   void OnStart();
@@ -100,8 +72,7 @@ class CReflashDlg : public QDialog, private OperationReporter {
   QLabel* warning_line_ = nullptr;
   QPushButton* start_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  QTimer* timer_ = nullptr;
-  qint64 progress_step_ = 1;
+  CQueuedReporter* reporter_ = nullptr;
 };
 
 }  // namespace brenvo::gui

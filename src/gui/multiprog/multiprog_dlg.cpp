@@ -7,11 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -49,8 +47,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 520;
 constexpr int kColumn = 155;
 
-int Clamp(qint64 value) { return static_cast<int>(std::clamp<qint64>(value, 0, INT32_MAX)); }
-
 // Keeps what the project save wanted to tell the user until SerialLock is let go.
 class HeldMessages final : public Notifier {
  public:
@@ -61,83 +57,6 @@ class HeldMessages final : public Notifier {
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- CSlotReporter
-
-CSlotReporter::CSlotReporter(QListWidget* list, QProgressBar* progress, QTimer* timer, QObject* parent)
-    : QObject(parent), list_(list), progress_(progress), timer_(timer) {}
-
-void CSlotReporter::Post(std::function<void()> call) {
-  {
-    const std::lock_guard lock(posted_mutex_);
-    posted_.push_back(std::move(call));
-  }
-  QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
-}
-
-void CSlotReporter::RunPosted() {
-  std::vector<std::function<void()>> calls;
-  {
-    const std::lock_guard lock(posted_mutex_);
-    calls.swap(posted_);
-  }
-  for (const auto& call : calls) call();
-}
-
-void CSlotReporter::SetStatus(std::string_view text, bool) { Log(text); }
-
-void CSlotReporter::Log(std::string_view line) {
-  Post([this, text = Qs(line)] {
-    list_->addItem(text);
-    list_->scrollToBottom();
-  });
-}
-
-void CSlotReporter::ClearLog() {
-  Post([this] { list_->clear(); });
-}
-
-void CSlotReporter::SetProgressRange(std::uint32_t low, std::uint32_t high) {
-  Post([this, low, high] { progress_->setRange(Clamp(low), Clamp(high)); });
-}
-
-void CSlotReporter::SetProgressStep(std::uint32_t step) {
-  Post([this, step] { step_ = step; });
-}
-
-void CSlotReporter::StepProgress() {
-  Post([this] {
-    progress_->setValue(Clamp(std::min<qint64>(progress_->value() + step_, progress_->maximum())));
-  });
-}
-
-void CSlotReporter::SetProgressPosition(std::uint32_t position) {
-  Post([this, position] { progress_->setValue(Clamp(std::min<qint64>(position, progress_->maximum()))); });
-}
-
-void CSlotReporter::StartTimedStepping(std::chrono::milliseconds period) {
-  Post([this, ms = static_cast<int>(period.count())] { timer_->start(ms); });
-}
-
-void CSlotReporter::StopTimedStepping() {
-  Post([this] { timer_->stop(); });
-}
-
-void CSlotReporter::Beep() {
-  Post([this] { Q_EMIT BeepRequested(); });
-}
-
-void CSlotReporter::ShowMessage(std::string_view text) {
-  Post([this, message = Qs(text)] { Q_EMIT MessageRequested(message); });
-}
-
-void CSlotReporter::RefreshBufferView() {
-  Post([this] { Q_EMIT RefreshBufferViewRequested(); });
-}
-
-void CSlotReporter::SaveProjectSerial() {
-  Post([this] { Q_EMIT SaveProjectSerialRequested(); });
-}
 
 // ---------------------------------------------------------------- CMultiProgDlg
 
@@ -214,18 +133,21 @@ void CMultiProgDlg::BuildControls() {
     // The column is narrow: long lines wrap instead of hiding their end.
     lists_[k]->setWordWrap(true);
     lists_[k]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    timers_[k] = new QTimer(this);
-    QProgressBar* bar = progress_[k];
-    connect(timers_[k], &QTimer::timeout, bar,
-            [bar] { bar->setValue(bar->value() >= bar->maximum() ? bar->minimum() : bar->value() + 1); });
-    reporters_[k] = new CSlotReporter(lists_[k], progress_[k], timers_[k], this);
-    connect(reporters_[k], &CSlotReporter::MessageRequested, this,
-            [this](const QString& text) { notifier_.ShowMessage(text.toStdString()); });
-    connect(reporters_[k], &CSlotReporter::BeepRequested, this, [this] { notifier_.Beep(); });
-    connect(reporters_[k], &CSlotReporter::RefreshBufferViewRequested, this,
-            &CMultiProgDlg::RefreshBufferViewRequested);
-    connect(reporters_[k], &CSlotReporter::SaveProjectSerialRequested, this,
-            &CMultiProgDlg::SaveProjectSerialLocked);
+    QListWidget* list = lists_[k];
+    CQueuedReporter::Hooks hooks;
+    hooks.log = [list](const QString& line) {
+      list->addItem(line);
+      list->scrollToBottom();
+    };
+    hooks.status = [log = hooks.log](const QString& text, bool) { log(text); };
+    hooks.clear_log = [list] { list->clear(); };
+    hooks.message = [this](const QString& text) { notifier_.ShowMessage(text.toStdString()); };
+    hooks.beep = [this] { notifier_.Beep(); };
+    hooks.refresh_buffer_view = [this] { Q_EMIT RefreshBufferViewRequested(); };
+    hooks.save_project_serial = [this] { SaveProjectSerialLocked(); };
+    // Long waits keep the bar moving round and round.
+    reporters_[k] =
+        new CQueuedReporter(progress_[k], std::move(hooks), this, CQueuedReporter::TimedStep::kCycle);
     connect(buttons_[k], &QPushButton::clicked, this, [this, k] { StartSlot(k + 1); });
   }
 }
@@ -310,7 +232,7 @@ void CMultiProgDlg::StartSlot(int slot) {
   focus_sink_->setFocus();
   const OperationRequest request = Request();
   ProgramSlot* program = slots_[i].get();
-  CSlotReporter* reporter = reporters_[i];
+  CQueuedReporter* reporter = reporters_[i];
   const bool started = runners_[i].Start([this, program, reporter, request, slot] {
     program->StartAndRun(request, *reporter);
     reporter->Post([this, slot] { OnSlotEnd(slot); });
@@ -321,7 +243,7 @@ void CMultiProgDlg::StartSlot(int slot) {
 void CMultiProgDlg::OnSlotEnd(int slot) {
   const auto i = static_cast<std::size_t>(slot - 1);
   runners_[i].Join();
-  timers_[i]->stop();
+  reporters_[i]->StopTimer();
   progress_[i]->setValue(0);
   const bool failed = slots_[i]->failed();
   SetFailedLook(slot, failed);

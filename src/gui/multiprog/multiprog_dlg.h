@@ -1,27 +1,23 @@
 // The multi-programming dialog: four production slots, each with its own
 // programmer, start button and key (Z, X, C, V), worker thread, progress bar,
 // log list and copy of the buffers, over one set of area boxes. A slot's
-// worker reports through its CSlotReporter, whose calls reach the widgets
-// only as queued calls, so no widget is touched off the user-interface
-// thread and no slot ever waits for the user.
+// worker reports through its own CQueuedReporter, whose calls reach the
+// widgets only on the user-interface thread; no slot ever waits for the user.
 #pragma once
 
 #include <QDialog>
-#include <QObject>
 #include <QRgb>
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "core/common/notifier.h"
 #include "core/operations/chip_operations.h"
 #include "core/operations/multi_program.h"
 #include "core/operations/operation_runner.h"
 #include "core/workbench.h"
+#include "gui/operations/queued_reporter.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -30,55 +26,8 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace brenvo::gui {
-
-// One slot's widgets as its worker sees them.
-class CSlotReporter final : public QObject, public OperationReporter {
-  Q_OBJECT
-
- public:
-  CSlotReporter(QListWidget* list, QProgressBar* progress, QTimer* timer, QObject* parent);
-
-  void SetStatus(std::string_view text, bool stopped) override;
-  void Log(std::string_view line) override;
-  void ClearLog() override;
-  void SetProgressRange(std::uint32_t low, std::uint32_t high) override;
-  void SetProgressStep(std::uint32_t step) override;
-  void StepProgress() override;
-  void SetProgressPosition(std::uint32_t position) override;
-  void StartTimedStepping(std::chrono::milliseconds period) override;
-  void StopTimedStepping() override;
-  void Beep() override;
-  void ShowMessage(std::string_view text) override;
-  MismatchChoice AskMismatch(std::string_view) override { return MismatchChoice::kStop; }
-  void RefreshBufferView() override;
-  void ConfigChanged() override {}
-  void ShowBufferPosition(int, std::uint32_t) override {}
-  void SaveProjectSerial() override;
-
- Q_SIGNALS:
-  void MessageRequested(const QString& text);
-  void BeepRequested();
-  void RefreshBufferViewRequested();
-  void SaveProjectSerialRequested();
-
- public:
-  // Runs `call` on the user-interface thread, after every call posted before
-  // it. The calls wait in a queue of our own under a mutex, so what one
-  // thread hands to another is ordered by a lock every checker sees.
-  void Post(std::function<void()> call);
-
- private:
-  Q_INVOKABLE void RunPosted();
-  std::mutex posted_mutex_;
-  std::vector<std::function<void()>> posted_;
-  QListWidget* list_;
-  QProgressBar* progress_;
-  QTimer* timer_;
-  qint64 step_ = 1;  // user-interface thread only
-};
 
 class CMultiProgDlg : public QDialog {
   Q_OBJECT
@@ -103,8 +52,8 @@ class CMultiProgDlg : public QDialog {
 
   // `options` are the main view's option boxes, with the range of its range edits.
   // `shared` holds ProgramCount and SerialLock for as long as the window runs.
-  CMultiProgDlg(Workbench& workbench, MultiProgramShared& shared, Notifier& notifier, const OperationOptions& options,
-                QWidget* parent = nullptr);
+  CMultiProgDlg(Workbench& workbench, MultiProgramShared& shared, Notifier& notifier,
+                const OperationOptions& options, QWidget* parent = nullptr);
   ~CMultiProgDlg() override;
 
   // Closing (the window's close box, Escape) is refused while a slot runs;
@@ -151,8 +100,7 @@ class CMultiProgDlg : public QDialog {
   std::array<QPushButton*, kSlotCount> buttons_{};
   std::array<QProgressBar*, kSlotCount> progress_{};
   std::array<QListWidget*, kSlotCount> lists_{};
-  std::array<QTimer*, kSlotCount> timers_{};
-  std::array<CSlotReporter*, kSlotCount> reporters_{};
+  std::array<CQueuedReporter*, kSlotCount> reporters_{};
 
   std::array<std::unique_ptr<ProgramSlot>, kSlotCount> slots_;
   // Declared last: joined first, before anything a worker uses goes away.

@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -55,8 +54,6 @@ QString ChipTitle(const SelectedChip& chip) {
   return Qs(name);
 }
 
-int Clamp(qint64 value) { return static_cast<int>(std::clamp<qint64>(value, 0, INT32_MAX)); }
-
 }  // namespace
 
 void ProgramAreaChoices::Reset(const SelectedChip& current) {
@@ -86,50 +83,32 @@ COperationDlg::COperationDlg(Workbench& workbench, Notifier& notifier, ProgramAr
   ApplyCaptions();
   ApplyAreaRules();
 
-  // Every report of the worker arrives through the event queue of this thread.
-  constexpr auto queued = Qt::QueuedConnection;
-  connect(this, &COperationDlg::StatusPosted, this, &COperationDlg::ShowStatus, queued);
-  connect(this, &COperationDlg::LogPosted, this, &COperationDlg::AppendLog, queued);
-  connect(this, &COperationDlg::LogClearPosted, log_, &QListWidget::clear, queued);
-  connect(
-      this, &COperationDlg::ProgressRangePosted, this,
-      [this](qint64 low, qint64 high) { progress_->setRange(Clamp(low), std::max(Clamp(low), Clamp(high))); },
-      queued);
-  connect(
-      this, &COperationDlg::ProgressStepPosted, this, [this](qint64 step) { progress_step_ = step; }, queued);
-  connect(
-      this, &COperationDlg::ProgressStepOncePosted, this,
-      [this] {
-        progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
-      },
-      queued);
-  connect(
-      this, &COperationDlg::ProgressPositionPosted, this,
-      [this](qint64 position) { progress_->setValue(std::min(progress_->maximum(), Clamp(position))); },
-      queued);
-  connect(
-      this, &COperationDlg::TimedSteppingPosted, this,
-      [this](int period_ms) {
-        stepping_ = period_ms > 0;
-        if (stepping_) {
-          timer_->start(period_ms);
-        } else {
-          timer_->stop();
-        }
-      },
-      queued);
-  connect(
-      this, &COperationDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
-  connect(
-      this, &COperationDlg::MessagePosted, this,
-      [this](const QString& text) { notifier_.ShowMessage(text.toStdString()); }, queued);
-  connect(this, &COperationDlg::MismatchPosted, this, &COperationDlg::AnswerMismatch, queued);
-  connect(this, &COperationDlg::WorkerEndPosted, this, &COperationDlg::OnWorkerEnd, queued);
+  // Every report of the worker reaches the widgets on this thread, in order.
+  CQueuedReporter::Hooks hooks;
+  hooks.status = [this](const QString& text, bool stopped) { ShowStatus(text, stopped); };
+  hooks.log = [this](const QString& line) { AppendLog(line); };
+  hooks.clear_log = [this] { log_->clear(); };
+  hooks.beep = [this] { notifier_.Beep(); };
+  hooks.message = [this](const QString& text) { notifier_.ShowMessage(text.toStdString()); };
+  hooks.refresh_buffer_view = [this] {
+    view_requests_.emplace_back([this] {
+      // A read replaced the buffers: the stored sum must follow, or the view
+      // shows a stale checksum and the next Program refuses with "Checksum
+      // has mistake".
+      if (code_ == OperationCode::kRead) ShowBufferSum(workbench_.buffers, workbench_.chip);
+      Q_EMIT RefreshBufferViewRequested();
+    });
+  };
+  hooks.config_changed = [this] { view_requests_.emplace_back([this] { Q_EMIT ConfigChangedRequested(); }); };
+  hooks.show_buffer_position = [this](int area, std::uint32_t address) {
+    view_requests_.emplace_back([this, area, address] { Q_EMIT ShowBufferPositionRequested(area, address); });
+  };
+  hooks.save_project_serial = [this] {
+    view_requests_.emplace_back([this] { Q_EMIT SaveProjectSerialRequested(); });
+  };
+  hooks.ask_mismatch = [this](std::string_view prompt) { return AskMismatch(prompt); };
+  reporter_ = new CQueuedReporter(progress_, std::move(hooks), this);
 
-  connect(timer_, &QTimer::timeout, this, [this] {
-    if (stepping_)
-      progress_->setValue(std::min(progress_->maximum(), Clamp(progress_->value() + progress_step_)));
-  });
   connect(ok_, &QPushButton::clicked, this, &COperationDlg::StartOperationRun);
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (!Running()) QDialog::done(QDialog::Rejected);
@@ -286,7 +265,6 @@ void COperationDlg::BuildControls() {
     if (child != focus_sink_) child->setFocusPolicy(Qt::NoFocus);
   }
 
-  timer_ = new QTimer(this);
   ShowStatus(QString(), false);
 }
 
@@ -536,10 +514,11 @@ void COperationDlg::StartOperationRun() {
   Q_EMIT WorkerRunning(true);
   const bool started = runner_.Start([this, request] {
     ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench_);
-    if (StartOperation(workbench_, channel, request, *this, state_)) {
-      RunOperationWorker(workbench_, channel, request, *this, state_);
+    if (StartOperation(workbench_, channel, request, *reporter_, state_)) {
+      RunOperationWorker(workbench_, channel, request, *reporter_, state_);
     }
-    Q_EMIT WorkerEndPosted();
+    // Queued behind the run's last report.
+    reporter_->Post([this] { OnWorkerEnd(); });
   });
   if (!started) {
     busy_ = false;
@@ -552,14 +531,10 @@ void COperationDlg::OnWorkerEnd() {
   runner_.Join();
   Q_EMIT WorkerRunning(false);
   std::vector<std::function<void()>> requests;
-  {
-    std::lock_guard lock(view_requests_mutex_);
-    requests.swap(view_requests_);
-  }
+  requests.swap(view_requests_);
   for (const auto& request : requests) request();
   busy_ = false;
-  stepping_ = false;
-  timer_->stop();
+  reporter_->StopTimer();
   progress_->setValue(0);
   // The outcome: a stop (or a failure the run posted) in the failure colours,
   // anything else in the success colours.
@@ -617,55 +592,15 @@ void COperationDlg::closeEvent(QCloseEvent* event) {
 
 void COperationDlg::reject() {}
 
-// ------------------------------------------------ OperationReporter (worker thread)
-
-void COperationDlg::SetStatus(std::string_view text, bool stopped) { Q_EMIT StatusPosted(Qs(text), stopped); }
-void COperationDlg::Log(std::string_view line) { Q_EMIT LogPosted(Qs(line)); }
-void COperationDlg::ClearLog() { Q_EMIT LogClearPosted(); }
-void COperationDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) {
-  Q_EMIT ProgressRangePosted(low, high);
-}
-void COperationDlg::SetProgressStep(std::uint32_t step) { Q_EMIT ProgressStepPosted(step); }
-void COperationDlg::StepProgress() { Q_EMIT ProgressStepOncePosted(); }
-void COperationDlg::SetProgressPosition(std::uint32_t position) { Q_EMIT ProgressPositionPosted(position); }
-void COperationDlg::StartTimedStepping(std::chrono::milliseconds period) {
-  Q_EMIT TimedSteppingPosted(static_cast<int>(std::max<std::int64_t>(1, period.count())));
-}
-void COperationDlg::StopTimedStepping() { Q_EMIT TimedSteppingPosted(0); }
-void COperationDlg::Beep() { Q_EMIT BeepPosted(); }
-void COperationDlg::ShowMessage(std::string_view text) { Q_EMIT MessagePosted(Qs(text)); }
+// ------------------------------------------------ worker thread
 
 MismatchChoice COperationDlg::AskMismatch(std::string_view prompt) {
   std::unique_lock lock(answer_mutex_);
   if (closing_) return MismatchChoice::kStop;
   answer_.reset();
-  Q_EMIT MismatchPosted(Qs(prompt));
+  reporter_->Post([this, text = Qs(prompt)] { AnswerMismatch(text); });
   answer_ready_.wait(lock, [this] { return answer_.has_value() || closing_; });
   return answer_ ? *answer_ : MismatchChoice::kStop;
-}
-
-void COperationDlg::PostViewRequest(std::function<void()> request) {
-  std::lock_guard lock(view_requests_mutex_);
-  view_requests_.push_back(std::move(request));
-}
-
-void COperationDlg::RefreshBufferView() {
-  PostViewRequest([this] {
-    // A read replaced the buffers: the stored sum must follow, or the view
-    // shows a stale checksum and the next Program refuses with "Checksum has
-    // mistake".
-    if (code_ == OperationCode::kRead) ShowBufferSum(workbench_.buffers, workbench_.chip);
-    Q_EMIT RefreshBufferViewRequested();
-  });
-}
-void COperationDlg::ConfigChanged() {
-  PostViewRequest([this] { Q_EMIT ConfigChangedRequested(); });
-}
-void COperationDlg::ShowBufferPosition(int area, std::uint32_t address) {
-  PostViewRequest([this, area, address] { Q_EMIT ShowBufferPositionRequested(area, address); });
-}
-void COperationDlg::SaveProjectSerial() {
-  PostViewRequest([this] { Q_EMIT SaveProjectSerialRequested(); });
 }
 
 }  // namespace brenvo::gui

@@ -2,8 +2,8 @@
 // verify, erase, test) with its area boxes, status line, log, progress bar and
 // the picture of where the chip sits in the ZIF socket. OK runs the start
 // sequence and the operation body on a worker thread; the worker reports
-// through OperationReporter, whose calls reach the widgets only as queued
-// signals, so no widget is touched off the user-interface thread.
+// through a CQueuedReporter, whose calls reach the widgets only on the
+// user-interface thread.
 #pragma once
 
 #include <QColor>
@@ -26,6 +26,7 @@
 #include "core/operations/operation_runner.h"
 #include "core/operations/operation_texts.h"
 #include "core/workbench.h"
+#include "gui/operations/queued_reporter.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -35,7 +36,6 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 namespace brenvo::gui {
 
@@ -52,7 +52,7 @@ struct ProgramAreaChoices {
   void Reset(const SelectedChip& current);
 };
 
-class COperationDlg : public QDialog, private OperationReporter {
+class COperationDlg : public QDialog {
   Q_OBJECT
 
  public:
@@ -120,44 +120,12 @@ class COperationDlg : public QDialog, private OperationReporter {
   // A run has ended and the buttons are back.
   void OperationFinished(bool stopped);
 
-  // Carriers from the worker thread (queued).
-  void StatusPosted(const QString& text, bool stopped);
-  void LogPosted(const QString& line);
-  void LogClearPosted();
-  void ProgressRangePosted(qint64 low, qint64 high);
-  void ProgressStepPosted(qint64 step);
-  void ProgressStepOncePosted();
-  void ProgressPositionPosted(qint64 position);
-  void TimedSteppingPosted(int period_ms);
-  void BeepPosted();
-  void MessagePosted(const QString& text);
-  void MismatchPosted(const QString& prompt);
-  void WorkerEndPosted();
-
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
-  // OperationReporter, called on the worker thread.
-  void SetStatus(std::string_view text, bool stopped) override;
-  void Log(std::string_view line) override;
-  void ClearLog() override;
-  void SetProgressRange(std::uint32_t low, std::uint32_t high) override;
-  void SetProgressStep(std::uint32_t step) override;
-  void StepProgress() override;
-  void SetProgressPosition(std::uint32_t position) override;
-  void StartTimedStepping(std::chrono::milliseconds period) override;
-  void StopTimedStepping() override;
-  void Beep() override;
-  void ShowMessage(std::string_view text) override;
-  MismatchChoice AskMismatch(std::string_view prompt) override;
-  void RefreshBufferView() override;
-  void ConfigChanged() override;
-  void ShowBufferPosition(int area, std::uint32_t address) override;
-  void SaveProjectSerial() override;
-
   void BuildControls();
   void ApplyCaptions();
   void ApplyAreaRules();
@@ -165,8 +133,9 @@ class COperationDlg : public QDialog, private OperationReporter {
   void ShowStatus(const QString& text, bool stopped);
   void AppendLog(const QString& line);
   void SetButtonsEnabled(bool enabled);
+  // The worker's side of the mismatch question: blocks it until the user answers.
+  MismatchChoice AskMismatch(std::string_view prompt);
   void AnswerMismatch(const QString& prompt);
-  void PostViewRequest(std::function<void()> request);
   void OnWorkerEnd();
   void OnAreaClicked();
   QCheckBox* Box(int id) const;
@@ -179,16 +148,15 @@ class COperationDlg : public QDialog, private OperationReporter {
   OperationOptions options_;
   OperationState state_;
   bool busy_ = false;
-  bool stepping_ = false;
   std::function<MismatchChoice(const QString&)> prompt_;
 
   // Stops the running worker at its next block (the mechanism brenvo-cli uses
   // for Ctrl+C); set when the dialog goes away, so its join is short.
   std::atomic<bool> stop_requested_{false};
 
-  // The worker's requests to the main view, handed on once the worker has
-  // been joined: the view reads the buffers only when no worker writes them.
-  std::mutex view_requests_mutex_;
+  // The worker's requests to the main view (user-interface thread), handed
+  // on once the worker has been joined: the view reads the buffers only when
+  // no worker writes them.
   std::vector<std::function<void()>> view_requests_;
 
   // The worker's wait for the mismatch answer.
@@ -217,8 +185,7 @@ class COperationDlg : public QDialog, private OperationReporter {
   QProgressBar* progress_ = nullptr;
   // Started with each run: the bar's text shows the elapsed and remaining time.
   QElapsedTimer run_clock_;
-  QTimer* timer_ = nullptr;
-  qint64 progress_step_ = 1;
+  CQueuedReporter* reporter_ = nullptr;
 
   // Declared last: joined first, before any member the worker uses goes away.
   OperationRunner runner_;

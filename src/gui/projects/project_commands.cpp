@@ -17,42 +17,19 @@
 #include "gui/shell/controls.h"
 #include "gui/shell/document_guard.h"
 #include "gui/shell/tavolo_view.h"
+#include "gui/shell/view_ids.h"
 
 namespace brenvo::gui {
 
-namespace {
-
 // The main view's controls the project shows itself in.
-enum : int {
-  kInfoGroup = 1126,
-  kCapacityLabel = 1135,
-  kCapacityText = 1008,
-  kTimeText = 1134,
-  kErase = 1031,
-  kVerify = 1032,
-  kSkipFF = 1035,
-  kBlankCheck = 1040,
-  kCheckId = 1045,
-  kSerial = 1041,
-  kRangePart = 1023,
-  kRangeAll = 1024,
-  kRangeStart = 1081,
-  kRangeEnd = 1082,
-  kZif = 1122,
-  kIcsp = 1123,
-  kIcspVcc = 1145,
-  kUnprotectFirst = 1092,
-  kProtectAfter = 1093,
-  kList = 1000,
-  kScroll = 1039,
-  kConfigFrame = 1236,
-  kProtectedNotice = 1136,
-};
+using namespace view_ids;
+
+namespace {
 
 // What protection locks: the area selectors, the write-protection boxes, the
 // buffer list with its scroll bar and the configuration editor.
-constexpr int kLockedByProtection[] = {1053,          1054,  1055,    1056,        kUnprotectFirst,
-                                       kProtectAfter, kList, kScroll, kConfigFrame};
+constexpr int kLockedByProtection[] = {kCodeRadio,    kDataRadio, kConfigRadio, kExtraRadio, kUnprotectFirst,
+                                       kProtectAfter, kList,      kScroll,      kConfigFrame};
 
 constexpr Bilingual kReplaceQuestion{"%s 已存在。\n要替换它吗？",
                                      "%s already exists.\nDo you want to replace it?"};

@@ -40,60 +40,13 @@
 #include "gui/serials/serial_number_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/document_guard.h"
+#include "gui/shell/view_ids.h"
 
 namespace brenvo::gui {
 
-namespace {
+using namespace view_ids;
 
-// Control ids of the form.
-enum : int {
-  kChipGroup = 1152,
-  kChipButton = 1030,
-  kRecentButton = 1203,
-  kInfoGroup = 1126,
-  kTypeLabel = 1155,
-  kTypeText = 1125,
-  kCapacityLabel = 1135,
-  kCapacityText = 1008,
-  kChecksumLabel = 1132,
-  kChecksumText = 1124,
-  kTimeLabel = 1133,
-  kTimeText = 1134,
-  kPicture = 1111,
-  kChipIdLabel = 1153,
-  kChipIdText = 1043,
-  kInterfaceGroup = 1154,
-  kZif = 1122,
-  kIcsp = 1123,
-  kIcspVcc = 1145,
-  kAreaGroup = 1235,
-  kExtraRadio = 1056,
-  kCodeRadio = 1053,
-  kDataRadio = 1054,
-  kConfigRadio = 1055,
-  kList = 1000,
-  kScroll = 1039,
-  kConfigFrame = 1236,
-  kOptionsGroup = 1156,
-  kErase = 1031,
-  kVerify = 1032,
-  kSkipFF = 1035,
-  kBlankCheck = 1040,
-  kCheckId = 1045,
-  kSerial = 1041,
-  kRangeLabel = 1157,
-  kRangeAll = 1024,
-  kRangePart = 1023,
-  kRangeStart = 1081,
-  kRangeEnd = 1082,
-  kConfigPanel = 1076,
-  kUnprotectFirst = 1092,
-  kProtectAfter = 1093,
-  kConfigText1 = 1083,
-  kConfigText2 = 1077,
-  kProtectionGroup = 1020,
-  kProtectedNotice = 1136,
-};
+namespace {
 
 constexpr CaptionRow kCaptions[] = {
     {kChipGroup, "芯片选择", "Chip Select"},

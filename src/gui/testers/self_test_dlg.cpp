@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <algorithm>
+#include <utility>
 
 #include "gui/shell/controls.h"
 
@@ -49,19 +49,13 @@ CSelfTestDlg::CSelfTestDlg(Workbench& workbench, Notifier& notifier, QWidget* pa
   for (QPushButton* button : {test_, cancel_}) button->setAutoDefault(false);
   ApplyCaptionTable(this, kCaptions, workbench_.LanguageFlag);
 
-  constexpr auto queued = Qt::QueuedConnection;
-  connect(this, &CSelfTestDlg::LinePosted, this, &CSelfTestDlg::AddLine, queued);
-  connect(this, &CSelfTestDlg::ClearPosted, report_, &QListWidget::clear, queued);
-  connect(this, &CSelfTestDlg::RangePosted, progress_, &QProgressBar::setRange, queued);
-  connect(
-      this, &CSelfTestDlg::StepSizePosted, this, [this](int step) { step_ = step; }, queued);
-  connect(
-      this, &CSelfTestDlg::StepPosted, this,
-      [this] { progress_->setValue(std::min(progress_->maximum(), progress_->value() + step_)); }, queued);
-  connect(this, &CSelfTestDlg::PositionPosted, progress_, &QProgressBar::setValue, queued);
-  connect(
-      this, &CSelfTestDlg::BeepPosted, this, [this] { notifier_.Beep(); }, queued);
-  connect(this, &CSelfTestDlg::WorkerEndPosted, this, &CSelfTestDlg::OnWorkerEnd, queued);
+  CQueuedReporter::Hooks hooks;
+  hooks.status = [this](const QString& text, bool) { AddLine(text); };
+  hooks.log = [this](const QString& line) { AddLine(line); };
+  hooks.message = hooks.log;
+  hooks.clear_log = [this] { report_->clear(); };
+  hooks.beep = [this] { notifier_.Beep(); };
+  reporter_ = new CQueuedReporter(progress_, std::move(hooks), this);
   connect(test_, &QPushButton::clicked, this, &CSelfTestDlg::StartTest);
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (!Running()) QDialog::done(QDialog::Rejected);
@@ -81,15 +75,16 @@ void CSelfTestDlg::StartTest() {
   progress_->setValue(0);
   // The check of slot 1 and the first line happen here, on the window's
   // thread; their reports still go through the queue, in order.
-  if (!BeginSelfTest(workbench_, *this)) {
+  if (!BeginSelfTest(workbench_, *reporter_)) {
     busy_ = false;
     SetButtonsEnabled(true);
     return;
   }
   const bool started = runner_.Start([this] {
     ProgrammerChannel channel = ProgrammerChannel::SlotOne(workbench_);
-    const SelfTestOutcome outcome = RunSelfTest(channel, *this);
-    Q_EMIT WorkerEndPosted(static_cast<int>(outcome));
+    const SelfTestOutcome outcome = RunSelfTest(channel, *reporter_);
+    // Queued behind the run's last report.
+    reporter_->Post([this, outcome] { OnWorkerEnd(outcome); });
   });
   if (!started) {
     busy_ = false;
@@ -97,10 +92,10 @@ void CSelfTestDlg::StartTest() {
   }
 }
 
-void CSelfTestDlg::OnWorkerEnd(int outcome) {
+void CSelfTestDlg::OnWorkerEnd(SelfTestOutcome outcome) {
   runner_.Join();
   busy_ = false;
-  outcome_ = static_cast<SelfTestOutcome>(outcome);
+  outcome_ = outcome;
   SetButtonsEnabled(true);
   report_->scrollToBottom();
   Q_EMIT TestFinished();
@@ -127,21 +122,5 @@ void CSelfTestDlg::closeEvent(QCloseEvent* event) {
 void CSelfTestDlg::reject() {
   if (!Running()) QDialog::reject();
 }
-
-// ------------------------------------------------ OperationReporter (worker thread)
-
-void CSelfTestDlg::SetStatus(std::string_view text, bool) { Q_EMIT LinePosted(Qs(text)); }
-void CSelfTestDlg::Log(std::string_view line) { Q_EMIT LinePosted(Qs(line)); }
-void CSelfTestDlg::ClearLog() { Q_EMIT ClearPosted(); }
-void CSelfTestDlg::SetProgressRange(std::uint32_t low, std::uint32_t high) {
-  Q_EMIT RangePosted(static_cast<int>(low), static_cast<int>(high));
-}
-void CSelfTestDlg::SetProgressStep(std::uint32_t step) { Q_EMIT StepSizePosted(static_cast<int>(step)); }
-void CSelfTestDlg::StepProgress() { Q_EMIT StepPosted(); }
-void CSelfTestDlg::SetProgressPosition(std::uint32_t position) {
-  Q_EMIT PositionPosted(static_cast<int>(position));
-}
-void CSelfTestDlg::Beep() { Q_EMIT BeepPosted(); }
-void CSelfTestDlg::ShowMessage(std::string_view text) { Q_EMIT LinePosted(Qs(text)); }
 
 }  // namespace brenvo::gui

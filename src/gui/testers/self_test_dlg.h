@@ -1,7 +1,7 @@
 // The programmer self-test dialog (171): the report list, the progress bar,
 // Test and Cancel. Test runs the self-test on a worker thread; the worker
-// reports through OperationReporter, whose calls reach the widgets only as
-// queued signals. Both buttons stay disabled while the worker runs, so the
+// reports through a CQueuedReporter, whose calls reach the widgets only on
+// the user-interface thread. Both buttons stay disabled while the worker runs, so the
 // dialog cannot close under it.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "core/operations/operation_runner.h"
 #include "core/testers/selftest/self_test.h"
 #include "core/workbench.h"
+#include "gui/operations/queued_reporter.h"
 
 class QLabel;
 class QListWidget;
@@ -22,7 +23,7 @@ class QPushButton;
 
 namespace brenvo::gui {
 
-class CSelfTestDlg : public QDialog, private OperationReporter {
+class CSelfTestDlg : public QDialog {
   Q_OBJECT
 
  public:
@@ -49,53 +50,26 @@ class CSelfTestDlg : public QDialog, private OperationReporter {
   // A run has ended and the buttons are back.
   void TestFinished();
 
-  // Carriers from the worker thread (queued).
-  void LinePosted(const QString& line);
-  void ClearPosted();
-  void RangePosted(int low, int high);
-  void StepSizePosted(int step);
-  void StepPosted();
-  void PositionPosted(int position);
-  void BeepPosted();
-  void WorkerEndPosted(int outcome);
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
-  // OperationReporter: the report list is the log.
-  void SetStatus(std::string_view text, bool stopped) override;
-  void Log(std::string_view line) override;
-  void ClearLog() override;
-  void SetProgressRange(std::uint32_t low, std::uint32_t high) override;
-  void SetProgressStep(std::uint32_t step) override;
-  void StepProgress() override;
-  void SetProgressPosition(std::uint32_t position) override;
-  void StartTimedStepping(std::chrono::milliseconds) override {}
-  void StopTimedStepping() override {}
-  void Beep() override;
-  void ShowMessage(std::string_view text) override;
-  MismatchChoice AskMismatch(std::string_view) override { return MismatchChoice::kStop; }
-  void RefreshBufferView() override {}
-  void ConfigChanged() override {}
-  void ShowBufferPosition(int, std::uint32_t) override {}
-  void SaveProjectSerial() override {}
-
   void AddLine(const QString& line);
   void SetButtonsEnabled(bool enabled);
-  void OnWorkerEnd(int outcome);
+  void OnWorkerEnd(SelfTestOutcome outcome);
 
   Workbench& workbench_;
   Notifier& notifier_;
   bool busy_ = false;
-  int step_ = 1;
   std::optional<SelfTestOutcome> outcome_;
 
   QListWidget* report_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* test_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  // The worker's reports: the report list is the log.
+  CQueuedReporter* reporter_ = nullptr;
 
   // Declared last: joined first, before any member the worker uses goes away.
   OperationRunner runner_;
