@@ -32,9 +32,10 @@ void CQueuedReporter::Post(std::function<void()> call) {
     posted_.push_back(std::move(call));
     invoke = !std::exchange(run_pending_, true);
   }
-  if (invoke)
-    QMetaObject::invokeMethod(
-        this, [this] { RunPosted(); }, Qt::QueuedConnection);
+  // By name: the queued call is then made entirely inside Qt. A functor
+  // would be allocated here on the worker and read on the window's thread,
+  // handed over under Qt's event-queue lock, which ThreadSanitizer cannot see.
+  if (invoke) QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
 }
 
 void CQueuedReporter::RunPosted() {

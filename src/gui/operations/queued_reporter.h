@@ -79,8 +79,10 @@ class CQueuedReporter final : public QObject, public OperationReporter {
   void ShowBufferPosition(int area, std::uint32_t address) override;
   void SaveProjectSerial() override;
 
- private:
+ private Q_SLOTS:
   void RunPosted();
+
+ private:
   void Step(bool cycle);
 
   QProgressBar* progress_;
