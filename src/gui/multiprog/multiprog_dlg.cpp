@@ -190,7 +190,7 @@ void CMultiProgDlg::ApplyAreaRules() {
     box->setEnabled(!locked);
     box->setFocusPolicy(Qt::NoFocus);
     if (!shown[i]) continue;
-    if (kAreaBoxIds[i] == 1040) {
+    if (kAreaBoxIds[i] == area_box::kCalibration) {
       SetFormGeometry(box, 12, 22 + 3 * 20, 380, 20);
     } else {
       SetFormGeometry(box, 12 + (index / 3) * 190, 22 + (index % 3) * 20, 185, 20);

@@ -17,6 +17,7 @@
 #include "core/operations/multi_program.h"
 #include "core/operations/operation_runner.h"
 #include "core/workbench.h"
+#include "gui/operations/area_captions.h"
 #include "gui/operations/queued_reporter.h"
 
 class QCheckBox;
@@ -44,7 +45,9 @@ class CMultiProgDlg : public QDialog {
   static constexpr int kHubTextId = 1247;
   static constexpr int kFocusSinkId = 1248;
   static constexpr int kOptionGroupId = 1249;
-  static constexpr std::array<int, 7> kAreaBoxIds = {1031, 1069, 1032, 1070, 1037, 1038, 1040};
+  static constexpr std::array<int, 7> kAreaBoxIds = {
+      area_box::kCode,   area_box::kData, area_box::kExtra,      area_box::kConfig,
+      area_box::kUserId, area_box::kLock, area_box::kCalibration};
 
   static constexpr QRgb kCounterText = 0x0000FF;
   static constexpr QRgb kCounterBackground = 0xBEBEBE;

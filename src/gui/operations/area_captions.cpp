@@ -22,25 +22,25 @@ constexpr Bilingual kRcCalibrationCaption{"先为用户DLL读取RC校准值",
 QString AreaBoxCaption(int box_id, const SelectedChip& chip, std::int32_t language_flag) {
   const Bilingual* caption = nullptr;
   switch (box_id) {
-    case 1031:
+    case area_box::kCode:
       caption = &kCodeCaption;
       break;
-    case 1069:
+    case area_box::kData:
       caption = &kDataCaption;
       break;
-    case 1032:
+    case area_box::kExtra:
       caption = HasEncryptionTable(chip.protocol) ? &kEncryptionCaption : &kUserRowCaption;
       break;
-    case 1070:
+    case area_box::kConfig:
       caption = chip.protocol == 3 ? &kStatusRegCaption : &kFuseCaption;
       break;
-    case 1037:
+    case area_box::kUserId:
       caption = &kUserIdCaption;
       break;
-    case 1038:
+    case area_box::kLock:
       caption = &kLockCaption;
       break;
-    case 1040:
+    case area_box::kCalibration:
       if ((chip.flags & chip_flags::kCalibrationForLibrary) != 0) {
         caption = chip.protocol == 4 ? &kUniqueValueCaption : &kRcCalibrationCaption;
       }

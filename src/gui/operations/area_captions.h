@@ -10,8 +10,19 @@
 
 namespace brenvo::gui {
 
-// The caption of area box `box_id` (1031, 1069, 1032, 1070, 1037, 1038 or
-// 1040) for the chip; empty when the box keeps the caption it has.
+// The control ids of the area check boxes, the same in both dialogs.
+namespace area_box {
+inline constexpr int kCode = 1031;
+inline constexpr int kData = 1069;
+inline constexpr int kExtra = 1032;
+inline constexpr int kConfig = 1070;
+inline constexpr int kUserId = 1037;
+inline constexpr int kLock = 1038;
+inline constexpr int kCalibration = 1040;
+}  // namespace area_box
+
+// The caption of an area box (one of `area_box`) for the chip; empty when
+// the box keeps the caption it has.
 QString AreaBoxCaption(int box_id, const SelectedChip& chip, std::int32_t language_flag);
 
 }  // namespace brenvo::gui

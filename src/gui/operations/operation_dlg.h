@@ -26,6 +26,7 @@
 #include "core/operations/operation_runner.h"
 #include "core/operations/operation_texts.h"
 #include "core/workbench.h"
+#include "gui/operations/area_captions.h"
 #include "gui/operations/queued_reporter.h"
 
 class QCheckBox;
@@ -61,13 +62,13 @@ class COperationDlg : public QDialog {
   static constexpr int kAreaGroupId = 1057;
   static constexpr int kChipTitleId = 1058;
   static constexpr int kLogId = 1000;
-  static constexpr int kCodeBoxId = 1031;
-  static constexpr int kDataBoxId = 1069;
-  static constexpr int kExtraBoxId = 1032;
-  static constexpr int kConfigBoxId = 1070;
-  static constexpr int kUserIdBoxId = 1037;
-  static constexpr int kLockBoxId = 1038;
-  static constexpr int kCalibrationBoxId = 1040;
+  static constexpr int kCodeBoxId = area_box::kCode;
+  static constexpr int kDataBoxId = area_box::kData;
+  static constexpr int kExtraBoxId = area_box::kExtra;
+  static constexpr int kConfigBoxId = area_box::kConfig;
+  static constexpr int kUserIdBoxId = area_box::kUserId;
+  static constexpr int kLockBoxId = area_box::kLock;
+  static constexpr int kCalibrationBoxId = area_box::kCalibration;
   static constexpr int kStartLabelId = 1072;
   static constexpr int kEndLabelId = 1073;
   static constexpr int kStartEditId = 1074;
